@@ -1,0 +1,26 @@
+// The chess engine's entry points: move application, search, playing strength.
+#pragma once
+#include "core/engine/state.h"
+
+namespace kivo {
+
+// The program's move application (VariantRules::applyMove, or the shared one).
+// ply -1: a real move of the game; 0: the root of the search; >= 1 deeper.
+// The move is trusted to be geometrically possible.
+void applyMove(GameState& g, Position& p, Move m, i16 ply);
+void applyMoveStandard(GameState& g, Position& p, Move m, i16 ply);
+
+// The program's search on g.position (VariantRules::searchBestMove, or the
+// shared production search). Returns the score (White's view); writes the best
+// move to out only when a node returns its best move.
+i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply);
+// The straightforward full-width search, kept as the reference.
+i16 searchBestMoveReference(GameState& g, bool whiteToMove, Move& out, i16 ply);
+// The fast search that returns exactly what the reference returns.
+i16 searchBestMoveFast(GameState& g, bool whiteToMove, Move& out, i16 ply);
+
+// Depth policy after every turn, and the mate-score test.
+void updateSearchDepth(GameState& g);
+void testMateScore(GameState& g);
+
+}  // namespace kivo

@@ -1,0 +1,156 @@
+// VariantRules: every constant in which the programs differ. Each program is
+// built with one descriptor, made from baseRules() (KIVO's values) by a small
+// builder; the shared code reads it and never changes it. A difference between
+// programs is a field here, never a test of the program's name.
+#pragma once
+#include "core/engine/types.h"
+
+namespace kivo {
+
+struct GameState;
+
+enum class Castling : uint8_t {
+    None,              // a king moving two files moves alone
+    KingTwoFiles,      // king e->c / e->g moves the rook too (real moves only)
+    KingRookExchange,  // king onto its own rook: the two change places (real moves only)
+};
+
+// A choice of the human's promotion prompt. key is upper case; code and bonus
+// are White's (Black's are negated).
+struct PromotionChoice {
+    char key;
+    i16 code;
+    i16 bonus;
+};
+
+// An "early move" term: a move of the piece while halfMoveCount < limit costs
+// value for the mover (White -value, Black +value). limit 0: no such term.
+struct EarlyMoveTerm {
+    i16 limit = 0;
+    i16 value = 40;
+    bool realMovesOnly = false;
+};
+
+// One line of a console text. setColour >= 0 changes the text colour before
+// the line is written. A blank line is {-1, 0, "", true}.
+struct ConsoleLine {
+    i16 setColour;
+    i16 indent;
+    const char* text;
+    bool lineEnd;
+};
+
+struct ToneNote {
+    i16 freqHz;
+    i16 lengthMs;
+    i16 silenceMs;
+};
+
+// Replaceable whole procedures (null: the shared one).
+using ApplyMoveFn = void (*)(GameState&, Position&, Move, i16 ply);
+using SearchFn = i16 (*)(GameState&, bool whiteToMove, Move& out, i16 ply);
+using TurnFn = void (*)(GameState&);
+using ProgramFn = int (*)(GameState&);
+
+struct VariantRules {
+    const char* programName = "kivo";  // as in --state "program"
+
+    // --- board and pieces
+    i16 boardSide = 8;
+    i16 bishopCode = 300;
+    i16 knightCode = 301;
+    Position startPosition{};          // with score 0
+    Square startWhiteKing{5, 1};
+    Square startBlackKing{5, 8};
+    bool hasFixedStartPosition = true; // false: typed in by the user
+
+    // --- moves
+    bool pawnDoubleStep = true;        // the search's two-square pawn step
+    i16 whitePawnStartRank = 2;
+    i16 blackPawnStartRank = 7;
+    Castling castling = Castling::KingTwoFiles;
+    const char* promotionPrompt = "Q,R,B or N ?";
+    PromotionChoice promotionChoices[4] = {
+        {'Q', 900, 800}, {'R', 500, 400}, {'B', 300, 200}, {'N', 301, 200}};
+    int promotionChoiceCount = 4;
+    i16 autoPromotionCode = 900;       // the computer's (and the search's) piece
+    i16 autoPromotionBonus = 820;
+
+    // --- evaluation terms of a move
+    EarlyMoveTerm earlyKingWhite{30, 40, false};
+    EarlyMoveTerm earlyKingBlack{30, 40, false};
+    EarlyMoveTerm earlyQueen{30, 40, false};
+    EarlyMoveTerm earlyRook{20, 40, false};
+    i16 knightDevelopment = 46;        // root only: a knight leaves its home rank
+    i16 knightEdge = 26;               // a knight to file 1 or boardSide
+    bool knightEdgeRootOnly = false;
+    i16 pawnAdvanceDivisor = 10;       // (toRank * halfMoves) / d, Black (9 - toRank)
+    bool pawnAdvanceOnPromotion = false;
+    i16 centreFilePawnTerm = 0;        // a pawn move to file 4 or 5
+    i16 noiseRange = 15;               // root noise: random(range) - offset
+    i16 noiseOffset = 7;
+    i16 whiteLeafWeight = 6;           // leaf bias per ply2MoveCount
+    i16 blackLeafWeight = 6;
+
+    // --- screening of the human's moves
+    bool refuseOwnColourTarget = true;
+    i16 kingMaxFileDelta = 2;          // 0: any file distance
+    i16 pawnMaxRankDelta = 2;
+    i16 pawnSingleStepFromRank = 3;    // from ranks lo..hi a pawn moves one rank only
+    i16 pawnSingleStepToRank = 6;
+
+    // --- levels and depth policy
+    i16 maxLevel = 5;
+    i16 openingHalfMoves = 7;          // searchDepth 1 while halfMoveCount is below
+    bool startDepthIsLevel = false;    // game start: searchDepth := level (else 1)
+    bool depthKeptWithoutTimeLimit = false;  // no time limit: the depth is not recomputed
+    i16 startHalfMoveCount = 0;
+    bool chargeWhiteFirstMove = false;
+    Move levelLastMove{3, 3, 2, 4};    // lastMove set by the level question (c3-d2)
+
+    // --- presentation
+    i16 boardOriginY = 400;            // square corner y = boardOriginY - 50 * rank
+    i16 captureSparkles = 760;
+    bool animateComputerMoves = true;
+    bool showStatusLine = true;
+    bool showMessageLine = true;
+    i16 clickMs = 30;
+    i16 moveBeepMs = 240;
+    const ToneNote* endTune = nullptr;
+    int endTuneLength = 0;
+
+    // --- closing scene
+    bool closingKingFromFixedSquare = false;  // else from blackKingSquare
+    Square closingKingSquare{7, 8};
+    i16 closingWaitBase = 196;         // wait after step: base - factor * closingStep
+    i16 closingWaitFactor = 1;
+    i16 closingSweepSparkles = 328;
+    i16 closingSweepWaitMs = 10;
+
+    // --- texts
+    const ConsoleLine* intro = nullptr;
+    int introLength = 0;
+    const char* levelTitle = "What level do you want?";
+    const char* const* levelLines = nullptr;  // each followed by two line ends, the last by one
+    int levelLineCount = 0;
+    const ConsoleLine* farewell = nullptr;
+    int farewellLength = 0;
+
+    // --- whole procedures a program replaces
+    ApplyMoveFn applyMove = nullptr;
+    SearchFn searchBestMove = nullptr;
+    TurnFn playTurn = nullptr;
+    TurnFn updateSearchDepth = nullptr;
+    ProgramFn runProgram = nullptr;
+};
+
+// KIVO's values: the base every program's builder starts from.
+VariantRules baseRules();
+
+// The programs' descriptors (each defined in its program's folder).
+const VariantRules& kivoRules();
+const VariantRules& kivoposRules();
+const VariantRules& talmiroRules();
+const VariantRules& zorvikRules();
+
+}  // namespace kivo

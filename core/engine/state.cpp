@@ -1,0 +1,18 @@
+#include "core/engine/state.h"
+
+namespace kivo {
+
+void initGameState(GameState& g, const VariantRules& rules, Platform* platform) {
+    g = GameState{};
+    g.rules = &rules;
+    g.platform = platform;
+    g.startPosition = rules.startPosition;
+    g.startWhiteKing = rules.startWhiteKing;
+    g.startBlackKing = rules.startBlackKing;
+    g.position = g.startPosition;
+    g.whiteKingSquare = g.startWhiteKing;
+    g.blackKingSquare = g.startBlackKing;
+    g.halfMoveCount = rules.startHalfMoveCount;
+}
+
+}  // namespace kivo

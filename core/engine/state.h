@@ -1,0 +1,70 @@
+// GameState: the program-wide variables of one run, passed by reference.
+// No hidden globals, so one process can play many games (tests).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/engine/rules.h"
+#include "core/engine/types.h"
+#include "platform/platform.h"
+#include "platform/random.h"
+
+namespace kivo {
+
+struct ClockTime {
+    uint16_t minutes = 0;
+    uint16_t seconds = 0;
+};
+
+struct GameState {
+    const VariantRules* rules = nullptr;
+    Platform* platform = nullptr;  // null when the engine runs without a screen
+    Rng rng;
+
+    Position position;             // the game being played
+    Position startPosition;        // with its king squares below
+    Square startWhiteKing, startBlackKing;
+
+    bool sideToMove = true;        // true: White to move
+    bool humanSide = true;         // the side the keyboard plays this turn (true: White)
+    bool chosenHumanSide = true;
+    bool bothSidesSame = false;
+    bool soundOn = true;
+    i16 level = 1;
+    bool timeLimitOn = false;
+    i16 whiteLimit = 5, blackLimit = 5;
+    i16 searchDepth = 1;
+    i16 halfMoveCount = 0;
+    bool gameOver = false;
+    i16 lastScore = 0;
+    i16 previousScore = 0;
+    Square whiteKingSquare, blackKingSquare;
+    Move lastMove;
+    std::string gameRecord;
+    std::string messageText;
+    std::string statusText;
+    ClockTime whiteClock, blackClock;
+    std::string whiteClockText, blackClockText;
+    TimeOfDay turnStart, turnEnd;
+    char lastKey = 'b';
+
+    // engine state of the shared move application and search
+    Move lastBlackMove, previousBlackMove;  // Black's last two real moves
+    i16 ply2MoveCount = 0;
+
+    // engine state of the position-setup program
+    i16 evalBeforePly[3] = {0, 0, 0};
+    bool mateConfirmed = false;
+    Move computerMoveHistory[6];            // [0] newest .. [5] oldest
+
+    // Hooks the game flow installs; with none, real moves are applied silently
+    // and a promotion of the human's side takes the first choice.
+    void (*showMoveHook)(GameState&, const Position&, Move, i16 code) = nullptr;
+    char (*promotionHook)(GameState&) = nullptr;  // the accepted key, upper case
+};
+
+// A state for the given rules with the start position (if the program has a
+// fixed one) as the current position and its king squares set.
+void initGameState(GameState& g, const VariantRules& rules, Platform* platform);
+
+}  // namespace kivo

@@ -1,0 +1,16 @@
+// Program entry shared by all programs: parses the command line, starts the
+// SDL window or the headless host, runs the game and returns the exit code.
+#pragma once
+#include "platform/platform.h"
+
+namespace kivo {
+
+// The game's control flow; returns the program's exit code.
+using GameMain = int (*)(Platform& p, const void* user);
+
+// Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line,
+// 3 the key script ran out.
+int runHosted(int argc, char** argv, const char* programName, GameMain game,
+              const void* user);
+
+}  // namespace kivo

@@ -1,0 +1,59 @@
+// What the game asks of the machine: keys, time of day, delays, tones,
+// entering and leaving graphics mode. A host (SDL window or headless) fills
+// HostOps; everything else (screen, console) is shared.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace kivo {
+
+struct TimeOfDay {
+    uint16_t hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+};
+
+// Thrown through the game's control flow to end the run with an exit code
+// (the key script ran out: 3).
+struct ExitRequest {
+    int code;
+};
+
+struct Platform;
+
+struct HostOps {
+    bool (*keyWaiting)(Platform&);
+    int (*readKey)(Platform&);  // blocks until a key; 0..255
+    TimeOfDay (*timeOfDay)(Platform&);
+    void (*delayMs)(Platform&, int ms);
+    void (*toneOn)(Platform&, int freqHz);
+    void (*toneOff)(Platform&);
+    bool (*enterGraphics)(Platform&);  // false: graphics cannot start
+    void (*leaveGraphics)(Platform&);
+    void (*reportState)(Platform&, std::string_view json);
+};
+
+struct Platform {
+    Screen screen;
+    Console console;
+    bool graphicsMode = false;  // what is shown: the screen (true) or the console
+    HostOps ops{};
+    void* host = nullptr;       // the host's own data
+    bool hasSeed = false;       // --seed given
+    uint32_t seed = 0;
+};
+
+bool keyWaiting(Platform& p);
+int readKey(Platform& p);
+TimeOfDay timeOfDay(Platform& p);
+void delayMs(Platform& p, int ms);
+void toneOn(Platform& p, int freqHz);
+void toneOff(Platform& p);
+bool enterGraphics(Platform& p);   // clears the screen and shows it; false on failure
+void leaveGraphics(Platform& p);   // back to the text console
+void reportState(Platform& p, std::string_view json);  // one --state line
+// The seed of the game's generator: --seed when given, else from the time of day.
+uint32_t startSeed(Platform& p);
+
+}  // namespace kivo

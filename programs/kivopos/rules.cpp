@@ -1,0 +1,76 @@
+// KIVOPOS: KIVO from a start position typed in by the user; solves mates in
+// one and two.
+#include "core/engine/rules.h"
+#include "programs/common/texts.h"
+
+namespace kivo {
+
+namespace {
+
+// KIVO's end tune with every note held about twice as long.
+constexpr ToneNote kEndTuneLong[] = {
+    {443, 1200, 10}, {443, 895, 15}, {443, 290, 20}, {443, 1200, 10},
+    {527, 895, 15},  {497, 290, 20}, {497, 895, 15}, {443, 290, 20},
+    {443, 895, 15},  {418, 290, 20}, {443, 1200, 0},
+};
+
+const char* const kLevelLinesPos[5] = {
+    "1 = Ridiculous level",
+    "2 = Easy level             (CAN SOLVE MATE IN ONE!)",
+    "3 = Suitable level",
+    "4 = Hard level             (CAN SOLVE MATE IN TWO!!)",
+    "5 = Very hard level        (Moves take very very long time.)",
+};
+
+}  // namespace
+
+const VariantRules& kivoposRules() {
+    static const std::vector<ConsoleLine> intro = makeIntro(
+        2, 1,
+        {
+            textLine(27, "KIVOPOS  version 1.0"),
+            textLine(24, "THE SHOCKING CHESS PROGRAM"),
+            blankLine(),
+            textLine(5, "KIVOPOS is variation of KIVO. It allows you to give different"),
+            textLine(2, "startposition. You can play chess and solve simple problems with it."),
+            textLine(23, "(Mates in one or two moves.)                    "),
+            blankLine(),
+            textLine(27, "It is also FREEWARE."),
+        },
+        2, false);
+    static const VariantRules rules = [] {
+        VariantRules r = baseRules();
+        r.programName = "kivopos";
+        r.bishopCode = 305;
+        r.knightCode = 300;
+        r.hasFixedStartPosition = false;
+        r.startPosition = Position{};
+        r.startHalfMoveCount = 100;
+        r.startDepthIsLevel = true;
+        r.depthKeptWithoutTimeLimit = true;
+        r.openingHalfMoves = 0;
+        r.chargeWhiteFirstMove = true;
+        r.levelLastMove = Move{1, 3, 2, 4};  // c1-d2
+        r.captureSparkles = 360;
+        r.animateComputerMoves = false;
+        r.showStatusLine = false;
+        r.showMessageLine = false;
+        r.clickMs = 90;
+        r.moveBeepMs = 140;
+        r.endTune = kEndTuneLong;
+        r.endTuneLength = static_cast<int>(sizeof kEndTuneLong / sizeof kEndTuneLong[0]);
+        r.closingKingFromFixedSquare = true;
+        r.closingKingSquare = {7, 8};  // g8
+        r.closingWaitBase = 395;
+        r.closingWaitFactor = 2;
+        r.closingSweepSparkles = 128;
+        r.closingSweepWaitMs = 20;
+        setIntro(r, intro);
+        r.levelLines = kLevelLinesPos;
+        r.levelLineCount = 5;
+        return r;
+    }();
+    return rules;
+}
+
+}  // namespace kivo

@@ -1,0 +1,36 @@
+// ZORVIK: chess on the 6x6 board without queens, levels 1 to 9, with the
+// king-rook exchange in place of castling.
+#include "programs/common/small_board.h"
+
+namespace kivo {
+
+const VariantRules& zorvikRules() {
+    static const VariantRules rules = [] {
+        const i16 backRank[6] = {500, 300, 301, 20000, 300, 500};
+        VariantRules r = smallBoardRules(backRank, "zorvik", 29, "ZORVIK version 1.0");
+        r.promotionPrompt = "R,B or N ?";
+        r.promotionChoices[0] = {'R', 500, 400};
+        r.promotionChoices[1] = {'B', 300, 200};
+        r.promotionChoices[2] = {'N', 301, 200};
+        r.promotionChoiceCount = 3;
+        r.autoPromotionCode = 500;
+        r.autoPromotionBonus = 420;
+        r.castling = Castling::KingRookExchange;
+        r.earlyKingWhite = {20, 40, false};
+        r.earlyKingBlack = {20, 40, true};  // Black's only on real moves
+        r.earlyQueen.limit = 0;             // no queens
+        r.knightDevelopment = 46;
+        r.knightEdge = 0;
+        r.pawnAdvanceDivisor = 6;
+        r.pawnAdvanceOnPromotion = true;
+        r.noiseRange = 25;
+        r.noiseOffset = 12;
+        r.refuseOwnColourTarget = false;
+        r.kingMaxFileDelta = 0;
+        r.pawnMaxRankDelta = 1;
+        return r;
+    }();
+    return rules;
+}
+
+}  // namespace kivo
