@@ -15,4 +15,11 @@ void initGameState(GameState& g, const VariantRules& rules, Platform* platform) 
     g.halfMoveCount = rules.startHalfMoveCount;
 }
 
+void recordMove(GameState& g, Move m) {
+    if (g.gameRecord.size() >= 252) return;
+    for (i16 v : {m.fromFile, m.fromRank, m.toFile, m.toRank}) {
+        g.gameRecord.push_back(static_cast<char>('0' + v));
+    }
+}
+
 }  // namespace kivo

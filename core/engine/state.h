@@ -61,10 +61,17 @@ struct GameState {
     // and a promotion of the human's side takes the first choice.
     void (*showMoveHook)(GameState&, const Position&, Move, i16 code) = nullptr;
     char (*promotionHook)(GameState&) = nullptr;  // the accepted key, upper case
+    // Redraws one square with the given code (the rook written back by the
+    // king-rook exchange).
+    void (*drawSquareHook)(GameState&, int file, int rank, i16 code) = nullptr;
 };
 
 // A state for the given rules with the start position (if the program has a
 // fixed one) as the current position and its king squares set.
 void initGameState(GameState& g, const VariantRules& rules, Platform* platform);
+
+// Appends the move's four digits (fromFile, fromRank, toFile, toRank) to the
+// game record while it is shorter than 252 characters.
+void recordMove(GameState& g, Move m);
 
 }  // namespace kivo
