@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/interaction/interaction.h"
+#include "core/sound/sound.h"
 #include "tests/display/rig.h"
 
 namespace kivo {
@@ -268,6 +269,25 @@ TEST(MoveEntry, EscapeWhileChoosingTheFromSquareEndsTheGame) {
         EXPECT_EQ(countColour(r.screen(), 14), 0);
         // the setup program has no message line and leaves that area alone
         EXPECT_EQ(countColour(r.screen(), 3) > 0, !rules->showMessageLine) << rules->programName;
+    }
+}
+
+// Each confirmed square clicks when sound is on: four clicks for a refused
+// move followed by an accepted one; silence with sound off.
+TEST(MoveEntry, ConfirmedSquaresClickOnlyWithSoundOn) {
+    for (bool sound : {true, false}) {
+        EntryRig r(kivoRules());
+        r.g.soundOn = sound;
+        r.g.position.at(5, 2) = 100;
+        r.g.lastMove = mv("d7e2");
+        pushKeys(r.host.keys, "\rHHH\r\rHH\r");  // e2-e5 refused, then e2-e4
+        ASSERT_TRUE(r.enter());
+        EXPECT_EQ(r.g.lastMove, mv("e2e4"));
+        Rig clicks(kivoRules());
+        for (int i = 0; i < (sound ? 4 : 0); ++i) clickTone(clicks.g);
+        EXPECT_EQ(r.host.tones.size(), clicks.host.tones.size()) << sound;
+        for (size_t i = 0; i < r.host.tones.size() && i < clicks.host.tones.size(); ++i)
+            EXPECT_EQ(r.host.tones[i].second, clicks.host.tones[i].second);
     }
 }
 
