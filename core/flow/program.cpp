@@ -160,6 +160,7 @@ int runProgram(GameState& g) {
     }
     runClosingScene(g);
     leaveGraphics(p);
+    conClear(p.console);  // text mode starts on a blank console
     showFeedbackScreen(g);
     return 0;
 }

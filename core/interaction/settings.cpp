@@ -152,7 +152,11 @@ bool askPlayAnother(GameState& g) {
 
 bool askChangeSettings(GameState& g) {
     const bool yes = graphicsYesNo(g, 155, "CHANGE SETTINGS (Y/N)", false);
-    if (yes) leaveGraphics(*g.platform);
+    if (yes) {
+        // Back in text mode the console starts blank, as a mode switch leaves it.
+        leaveGraphics(*g.platform);
+        conClear(g.platform->console);
+    }
     return yes;
 }
 

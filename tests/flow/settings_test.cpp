@@ -162,6 +162,7 @@ TEST(Settings, GraphicsPromptsWaitForYesOrNo) {
         pushKeys(s.host.keys, c.keys);
         EXPECT_EQ(askChangeSettings(s.g), c.yes) << c.keys;
         EXPECT_EQ(s.platform->graphicsMode, !c.yes) << "yes leaves graphics mode";
+        EXPECT_EQ(s.platform->console.transcript, c.yes ? "\f" : "") << "for a blank console";
     }
 }
 

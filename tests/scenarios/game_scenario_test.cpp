@@ -35,7 +35,7 @@ int squarePixel(const Picture& p, int file, int rank, int dx, int dy) {
 }
 
 TEST(Game, EscAtTheFirstCursorEndsTheGameWithTheStatusAndClocksShown) {
-    const ProgramRun r = runProgram("kivo", "{enter}nyn1n{esc}");
+    const ProgramRun r = runProgram("kivo", "{enter}nyn1n{esc}" + kHold);
     EXPECT_EQ(r.exitCode, 3);  // at the PLAY ANOTHER prompt
     ASSERT_EQ(r.states.size(), 2u);
     EXPECT_EQ(ProgramRun::field(r.states[0], "gameOver"), "true");
@@ -61,7 +61,7 @@ TEST(Game, TwoPlayersWithTheCursor) {
     s.move("a7a6").move("g1f3").move("a6a5").move("f1e2").move("a5a4");
     s.move("e1g1");                       // castling
     s.add("{esc}");
-    const ProgramRun r = runProgram("kivo", kTwoPlayers + s.keys);
+    const ProgramRun r = runProgram("kivo", kTwoPlayers + s.keys + kHold);
     ASSERT_EQ(r.states.size(), 2u) << r.stderrText;
     const std::string& end = r.states[0];
     EXPECT_EQ(ProgramRun::field(end, "gameRecord"), "\"525447455455676555667886667728367788171671631615615215145171\"");
@@ -91,7 +91,7 @@ TEST(Game, TwoPlayersWithTheCursor) {
 TEST(Game, TheComputerAnswersAtLevelOne) {
     CursorScript s;
     s.move("e2e4");
-    const ProgramRun r = runProgram("kivo", "{enter}nyn1n" + s.keys);
+    const ProgramRun r = runProgram("kivo", "{enter}nyn1n" + s.keys + kHold);
     EXPECT_EQ(r.exitCode, 3);  // the keys ran out at White's second move
     const std::string record = r.last("gameRecord");
     ASSERT_EQ(record.size(), 10u) << record;
@@ -111,7 +111,7 @@ TEST(Game, TheComputerAnswersAtLevelOne) {
 }
 
 TEST(Game, AutoplayRunsUntilEscape) {
-    const ProgramRun r = runProgram("kivo", "{enter}ay1n{wait 20000}{esc}");
+    const ProgramRun r = runProgram("kivo", "{enter}ay1n{wait 20000}{esc}" + kHold);
     EXPECT_EQ(r.exitCode, 3);  // at the PLAY ANOTHER prompt
     ASSERT_EQ(r.states.size(), 2u);
     const std::string& end = r.states[0];
@@ -119,20 +119,24 @@ TEST(Game, AutoplayRunsUntilEscape) {
     const int halfMoves = std::stoi(ProgramRun::field(end, "halfMoveCount"));
     EXPECT_GE(halfMoves, 8);
     EXPECT_EQ(ProgramRun::field(end, "gameRecord").size(), 4u * halfMoves + 2);
-    // One move beep a half-move, then the end tune.
-    int beeps = 0, tuneNotes = 0;
-    for (const auto& t : r.tones) {
-        beeps += t.second == 300;
-        tuneNotes += t.second == 443 || t.second == 527 || t.second == 497 || t.second == 418;
+    // A move beep every half-move (a capture's sparkles may sound 300 Hz too).
+    int beeps = 0;
+    for (const auto& t : r.tones) beeps += t.second == 300;
+    EXPECT_GE(beeps, halfMoves);
+    // The game ends with the end tune: eleven notes, each switched off.
+    const int tune[11] = {443, 443, 443, 443, 527, 497, 497, 443, 443, 418, 443};
+    ASSERT_GE(r.tones.size(), 22u);
+    const size_t first = r.tones.size() - 22;
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(r.tones[first + 2 * i].second, tune[i]) << i;
+        EXPECT_EQ(r.tones[first + 2 * i + 1].second, 0) << i;
     }
-    EXPECT_GE(beeps, halfMoves);  // a capture's sparkles may also sound 300 Hz
-    EXPECT_EQ(tuneNotes, 11);
 }
 
 TEST(Game, ClocksOfZeroMinutesEndTheGameAfterTheFirstTurn) {
     CursorScript s;
     s.move("e2e4");
-    const ProgramRun r = runProgram("kivo", "{enter}2n1yn0{enter}0{enter}" + s.keys);
+    const ProgramRun r = runProgram("kivo", "{enter}2n1yn0{enter}0{enter}" + s.keys + kHold);
     ASSERT_EQ(r.states.size(), 2u);
     EXPECT_EQ(ProgramRun::field(r.states[0], "halfMoveCount"), "1");
     EXPECT_EQ(ProgramRun::field(r.states[0], "gameOver"), "true");
@@ -141,7 +145,7 @@ TEST(Game, ClocksOfZeroMinutesEndTheGameAfterTheFirstTurn) {
 TEST(Game, WhitesFirstMoveIsFreeAndBlacksIsCharged) {
     // Each side thinks long: the first key of its move is typed ahead.
     const std::string keys = "{enter}2n1n{wait 95000}" + CursorScript().move("e2e4").keys + "{wait 65000}" +
-                             CursorScript().startAt(5, 4).move("e7e5").keys + "{esc}";
+                             CursorScript().startAt(5, 4).move("e7e5").keys + "{esc}" + kHold;
     const ProgramRun r = runProgram("kivo", keys);
     ASSERT_EQ(r.states.size(), 2u) << r.stderrText;
     EXPECT_EQ(ProgramRun::field(r.states[0], "whiteClock"), "{\"minutes\":0,\"seconds\":0}");
@@ -154,7 +158,7 @@ TEST(Game, PlayAnotherKeepsTheSettingsAndRestoresTheBoard) {
     CursorScript s;
     s.move("e2e4").move("e7e5").move("e1e2").move("e8e7").add("{esc}");
     // Second game: the cursor starts on e7; ESC at once.
-    const ProgramRun r = runProgram("kivo", "{enter}2n3n" + s.keys + "y{esc}nn");
+    const ProgramRun r = runProgram("kivo", "{enter}2n3n" + s.keys + "y{esc}nn" + kHold);
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.states.size(), 3u);
     EXPECT_EQ(ProgramRun::field(r.states[0], "blackKingSquare"), "{\"file\":5,\"rank\":7}");
@@ -172,13 +176,15 @@ TEST(Game, PlayAnotherKeepsTheSettingsAndRestoresTheBoard) {
 }
 
 TEST(Game, ChangeSettingsAsksAllQuestionsAgain) {
-    const ProgramRun r = runProgram("kivo", "{enter}2n1n{esc}ny" "2y4n{esc}nn");
+    const ProgramRun r = runProgram("kivo", "{enter}2n1n{esc}ny" "2y4n{esc}nn" + kHold);
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.states.size(), 3u);
     EXPECT_EQ(ProgramRun::field(r.states[1], "level"), "4");
     EXPECT_EQ(ProgramRun::field(r.states[1], "soundOn"), "true");
+    // The questions come again on a blank console.
     size_t selects = 0;
-    for (size_t at = r.transcript.find("Select:"); at != std::string::npos; at = r.transcript.find("Select:", at + 1))
+    for (size_t at = r.transcript.find("\f\nSelect:"); at != std::string::npos;
+         at = r.transcript.find("\f\nSelect:", at + 1))
         ++selects;
     EXPECT_EQ(selects, 2u);
 }
@@ -218,7 +224,7 @@ TEST(Game, ClosingSceneEndsOnEnter) {
 }
 
 TEST(Game, ClosingSceneRunsItsStepsAndTheSweep) {
-    const ProgramRun r = runProgram("kivo", "{enter}2y1n{esc}nn");
+    const ProgramRun r = runProgram("kivo", "{enter}2y1n{esc}nn" + kHold);
     EXPECT_EQ(r.exitCode, 0);
     const ClosingTones c = closingTones(r);
     EXPECT_TRUE(c.repeatEverySeven);

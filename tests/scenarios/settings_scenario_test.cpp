@@ -48,7 +48,7 @@ TEST(SettingsDialog, NormalGameAsBlackWithSound) {
 }
 
 TEST(SettingsDialog, TwoPlayersAndAutoplaySkipTheColourQuestion) {
-    const ProgramRun two = runProgram("kivo", "{enter}2n1n{esc}");
+    const ProgramRun two = runProgram("kivo", "{enter}2n1n{esc}" + kHold);
     EXPECT_EQ(dialog(two), kSelect + kSound + kLevel + kChoice + kNoClock);
     // After one turn the keyboard's side has been switched to Black.
     EXPECT_EQ(ProgramRun::field(two.states.front(), "humanSide"), "false");
@@ -56,12 +56,12 @@ TEST(SettingsDialog, TwoPlayersAndAutoplaySkipTheColourQuestion) {
     EXPECT_EQ(two.last("gameOver"), "true");
     for (const auto& t : two.tones) EXPECT_EQ(t.second, 0) << "a tone with sound off";
 
-    const ProgramRun autoplay = runProgram("kivo", "{enter}AN1n{wait 1}{esc}");
+    const ProgramRun autoplay = runProgram("kivo", "{enter}AN1n{wait 1}{esc}" + kHold);
     EXPECT_EQ(dialog(autoplay), kSelect + kSound + kLevel + kChoice + kNoClock);
 }
 
 TEST(SettingsDialog, LevelQuestionIgnoresWrongKeys) {
-    const ProgramRun r = runProgram("kivo", "{enter}2n06x{enter}3n{esc}");
+    const ProgramRun r = runProgram("kivo", "{enter}2n06x{enter}3n{esc}" + kHold);
     std::string choices;
     for (int i = 0; i < 5; ++i) choices += kChoice;
     EXPECT_EQ(dialog(r), kSelect + kSound + kLevel + choices + kNoClock);
@@ -89,7 +89,7 @@ TEST(SettingsDialog, ClockAnswers) {
              "How many minutes for black >99999\nHow many minutes for black >-3\n"},
     };
     for (const Case& c : cases) {
-        const ProgramRun r = runProgram("kivo", std::string("{enter}2n1") + c.keys + "{esc}");
+        const ProgramRun r = runProgram("kivo", std::string("{enter}2n1") + c.keys + "{esc}" + kHold);
         EXPECT_EQ(r.exitCode, 3) << c.keys;
         EXPECT_EQ(dialog(r), kSelect + kSound + kLevel + kChoice + c.transcript) << c.keys;
         EXPECT_EQ(r.last("timeLimitOn"), c.on) << c.keys;
@@ -99,7 +99,7 @@ TEST(SettingsDialog, ClockAnswers) {
 }
 
 TEST(SettingsDialog, FarewellScreenAtTheEnd) {
-    const ProgramRun r = runProgram("kivo", "{enter}2n1n{esc}nn");
+    const ProgramRun r = runProgram("kivo", "{enter}2n1n{esc}nn" + kHold);
     EXPECT_EQ(r.exitCode, 0);
     std::string farewell = sp(34) + "FEEDBACK\n\n" + sp(2) +
                            "If you want to give me any feedback, you can send it to my address below.\n\n";
@@ -109,6 +109,7 @@ TEST(SettingsDialog, FarewellScreenAtTheEnd) {
         farewell += sp((80 - static_cast<int>(std::strlen(line))) / 2) + line + "\n";
     }
     farewell += "\n" + sp(20) + "E-mail :   (none)\n\n";
+    farewell = "\f" + farewell;  // on a blank console
     ASSERT_GE(r.transcript.size(), farewell.size());
     EXPECT_EQ(r.transcript.substr(r.transcript.size() - farewell.size()), farewell);
 }

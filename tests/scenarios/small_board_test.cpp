@@ -12,7 +12,7 @@ const char* const kSmallBoards[] = {"talmiro", "zorvik"};
 
 TEST(SmallBoard, LevelQuestionTakesOneToNine) {
     for (const char* program : kSmallBoards) {
-        const ProgramRun r = runProgram(program, "{enter}2n0:a9n{esc}");
+        const ProgramRun r = runProgram(program, "{enter}2n0:a9n{esc}" + kHold);
         EXPECT_EQ(r.last("level"), "9") << program;
         EXPECT_EQ(r.last("searchDepth"), "9") << program;  // the level is the depth
         const std::string expected =
@@ -33,7 +33,7 @@ int squarePixel(const Picture& p, int file, int rank, int dx, int dy) {
 TEST(SmallBoard, TwoPlayerGameOnTheSmallBoard) {
     // a2-a3; Black's cursor wraps from rank 1 to rank 6 on its way to a5.
     const std::string keys = "{enter}2n1n" + CursorScript().move("a2a3").keys +
-                             "{down}{down}{down}{down}{enter}{down}{enter}{esc}";
+                             "{down}{down}{down}{down}{enter}{down}{enter}{esc}" + kHold;
     for (const char* program : kSmallBoards) {
         const ProgramRun r = runProgram(program, keys);
         ASSERT_EQ(r.states.size(), 2u) << program << r.stderrText;
@@ -61,7 +61,7 @@ TEST(SmallBoard, TwoPlayerGameOnTheSmallBoard) {
 
 TEST(SmallBoard, TheComputerAnswersAtALowLevel) {
     for (const char* program : kSmallBoards) {
-        const ProgramRun r = runProgram(program, "{enter}nyn2n" + CursorScript().move("b2b3").keys);
+        const ProgramRun r = runProgram(program, "{enter}nyn2n" + CursorScript().move("b2b3").keys + kHold);
         EXPECT_EQ(r.exitCode, 3) << program;
         const std::string record = r.last("gameRecord");
         ASSERT_EQ(record.size(), 10u) << program << " " << record;
@@ -77,7 +77,7 @@ TEST(SmallBoard, TheComputerAnswersAtALowLevel) {
 
 TEST(SmallBoard, ClosingSceneStaysOnTheBoard) {
     for (const char* program : kSmallBoards) {
-        const ProgramRun r = runProgram(program, "{enter}2y1n{esc}nn");
+        const ProgramRun r = runProgram(program, "{enter}2y1n{esc}nn" + kHold);
         EXPECT_EQ(r.exitCode, 0) << program;
         const std::string last = r.last("lastMove");
         for (const char* f : {"fromRank", "fromFile", "toRank", "toFile"}) {
