@@ -30,6 +30,9 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
+# Under the address sanitizer: the desktop libraries SDL loads (D-Bus, X)
+# keep a few small allocations to the end; they are not ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 start_probe() {
     "$probe" >"$work/out.txt" 2>"$work/err.txt" &
