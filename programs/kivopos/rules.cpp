@@ -2,6 +2,7 @@
 // one and two.
 #include "core/engine/rules.h"
 #include "programs/common/texts.h"
+#include "programs/kivopos/kivopos.h"
 
 namespace kivo {
 
@@ -68,6 +69,11 @@ const VariantRules& kivoposRules() {
         setIntro(r, intro);
         r.levelLines = kLevelLinesPos;
         r.levelLineCount = 5;
+        r.applyMove = &kivopos::applyMove;
+        r.searchBestMove = &kivopos::searchBestMove;
+        r.playTurn = &kivopos::playTurn;
+        r.updateSearchDepth = &kivopos::updateSearchDepth;
+        r.runProgram = &kivopos::runProgram;
         return r;
     }();
     return rules;

@@ -1,0 +1,125 @@
+// KIVOPOS's search: full-width minimax over pseudo-legal moves in which a
+// captured king decides the line, with stalemate worth 3000 to the
+// stalemated side, mates verified one ply above the leaves, and one more ply
+// after a capture and recapture at searchDepth 2.
+#include <cstdlib>
+
+#include "programs/kivopos/generators.h"
+#include "programs/kivopos/kivopos.h"
+
+namespace kivo::kivopos {
+
+namespace {
+
+constexpr i16 kStartBest = 9999;
+constexpr i16 kKingLost = 9000;
+constexpr i16 kStalemate = 3000;
+
+// How a node was entered: normally, or as the check of a node whose side had
+// no move at all (the other side moving again in the same position).
+enum class Entry { Normal, CheckOfStuckSide };
+
+struct Outcome {
+    i16 score;
+    bool noMoveAtAll;  // the side to move had no move (only set for check entries)
+};
+
+Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry);
+
+// The other side moves again at once in the same position, one ply above the
+// leaves; the evaluation word is kept.
+Outcome moveAgain(GameState& g, bool otherWhite, bool stuck) {
+    Position& p = g.position;
+    const i16 saved = p.score;
+    Move scratch{};
+    const Outcome o = searchNode(g, otherWhite, scratch, g.searchDepth,
+                                 stuck ? Entry::CheckOfStuckSide : Entry::Normal);
+    p.score = saved;
+    return o;
+}
+
+// The capture extension at searchDepth 2: the moves at plies 0 and 1 of the
+// line changed the word by more than about a minor piece, so the node gets one
+// more ply to see the recapture.
+bool extendAfterCapture(GameState& g) {
+    i16* e = g.evalBeforePly;
+    const bool captured = std::abs(wrap16(e[0] - e[1])) > 124 ||
+                          std::abs(wrap16(e[0] - e[2])) > 124 ||
+                          std::abs(wrap16(e[1] - e[2])) > 125;
+    if (captured) e[0] = e[1] = e[2] = g.position.score;
+    return captured;
+}
+
+// White scans from rank 8 down, Black from rank 1 up, files 1 to 8; the scan
+// stops once a move has won the enemy king.
+void scanSquares(GameState& g, SearchNode& node) {
+    const bool white = node.white;
+    for (int i = 0; i < 8; ++i) {
+        const int rank = white ? 8 - i : 1 + i;
+        for (int file = 1; file <= 8; ++file) {
+            if (white ? node.bestScore > kKingLost : node.bestScore < -kKingLost) return;
+            const i16 code = g.position.at(file, rank);
+            if (white ? code > 0 : code < 0) {
+                node.pieceFile = static_cast<i16>(file);
+                node.pieceRank = static_cast<i16>(rank);
+                generateMoves(g, node);
+            }
+        }
+    }
+}
+
+Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
+    Position& p = g.position;
+    if (ply == 1) g.mateConfirmed = false;
+
+    bool leaf = std::abs(p.score) >= kKingLost;
+    if (!leaf && g.searchDepth == 2 && ply == 3 && extendAfterCapture(g)) ply = 2;
+
+    SearchNode node;
+    node.white = white;
+    node.ply = ply;
+    node.bestScore = white ? wrap16(-kStartBest) : kStartBest;
+    if (leaf || ply > g.searchDepth) return {p.score, false};
+
+    scanSquares(g, node);
+    i16 best = node.bestScore;
+
+    // Every move loses the king, or there is no move: mated, stalemated, or
+    // with both sides stuck (only from typed-in positions) a draw.
+    const bool allLost = white ? best < -kKingLost : best > kKingLost;
+    // Both sides without a move would make the two checks below call each other
+    // for ever at searchDepth 1; such a position counts as a draw there.
+    const bool stuck = node.movesTried == 0 && g.searchDepth == 1;
+    if (allLost && stuck && entry == Entry::CheckOfStuckSide) return {best, true};
+
+    if (allLost && ply == g.searchDepth - 1) {
+        const Outcome v = moveAgain(g, !white, stuck);
+        if (v.noMoveAtAll) {
+            best = 0;
+        } else if (white ? v.score <= -kKingLost : v.score >= kKingLost) {
+            g.mateConfirmed = true;
+        } else {
+            best = white ? kStalemate : wrap16(-kStalemate);
+        }
+    }
+    const bool stillAllLost = white ? best < -kKingLost : best > kKingLost;
+    if (stillAllLost && ply == 1 && !g.mateConfirmed) {
+        const Outcome v = moveAgain(g, !white, stuck);
+        if (v.noMoveAtAll) {
+            best = 0;
+        } else if (white ? v.score > -kKingLost : v.score < kKingLost) {
+            best = white ? kStalemate : wrap16(-kStalemate);
+        }
+    }
+
+    out = node.bestMove;
+    return {best, false};
+}
+
+}  // namespace
+
+i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply) {
+    return searchNode(g, whiteToMove, out, ply, Entry::Normal).score;
+}
+
+}  // namespace kivo::kivopos
