@@ -1,5 +1,7 @@
 #include "programs/kivopos/generators.h"
 
+#include "core/engine/engine.h"
+
 namespace kivo::kivopos {
 
 namespace {
@@ -25,8 +27,8 @@ void tryMove(GameState& g, SearchNode& n, int toRank, int toFile, i16 own) {
     const Move tried = current;
     const i16 savedEval = p.score;
     ++n.movesTried;
-    applyMove(g, p, current, n.ply);
-    i16 score = searchBestMove(g, !n.white, current, wrap16(n.ply + 1));
+    kivo::applyMove(g, p, current, n.ply);
+    i16 score = kivopos::searchBestMove(g, !n.white, current, wrap16(n.ply + 1));
     p.score = savedEval;
     p.at(tried.fromFile, tried.fromRank) = own;
     p.at(toFile, toRank) = savedTarget;
