@@ -3,7 +3,6 @@
 // a text question then offers a new setting.
 #include "core/display/display.h"
 #include "core/flow/flow.h"
-namespace kivo { void playOneGame(GameState&); }
 #include "core/interaction/interaction.h"
 #include "core/sound/sound.h"
 #include "programs/kivopos/kivopos.h"
