@@ -4,7 +4,8 @@
 // after a capture and recapture at searchDepth 2.
 #include <cstdlib>
 
-#include "programs/kivopos/generators.h"
+#include "core/engine/engine.h"
+#include "core/engine/generators.h"
 #include "programs/kivopos/kivopos.h"
 
 namespace kivo::kivopos {
@@ -50,23 +51,16 @@ bool extendAfterCapture(GameState& g) {
     return captured;
 }
 
-// White scans from rank 8 down, Black from rank 1 up, files 1 to 8; the scan
-// stops once a move has won the enemy king.
-void scanSquares(GameState& g, SearchNode& node) {
-    const bool white = node.white;
-    for (int i = 0; i < 8; ++i) {
-        const int rank = white ? 8 - i : 1 + i;
-        for (int file = 1; file <= 8; ++file) {
-            if (white ? node.bestScore > kKingLost : node.bestScore < -kKingLost) return;
-            const i16 code = g.position.at(file, rank);
-            if (white ? code > 0 : code < 0) {
-                node.pieceFile = static_cast<i16>(file);
-                node.pieceRank = static_cast<i16>(rank);
-                generateMoves(g, node);
-            }
-        }
+// The shared generators with KIVOPOS's move application, its search for the
+// replies and its piece codes.
+struct KivoposMoves {
+    static void apply(GameState& g, Position& p, Move m, i16 ply) { kivo::applyMove(g, p, m, ply); }
+    static i16 search(GameState& g, bool white, Move& out, i16 ply) {
+        return searchNode(g, white, out, ply, Entry::Normal).score;
     }
-}
+    static i16 knightCode(const GameState& g) { return g.rules->knightCode; }
+    static i16 bishopCode(const GameState& g) { return g.rules->bishopCode; }
+};
 
 Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     Position& p = g.position;
@@ -76,12 +70,17 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     if (!leaf && g.searchDepth == 2 && ply == 3 && extendAfterCapture(g)) ply = 2;
 
     SearchNode node;
-    node.white = white;
+    node.whiteToMove = white;
     node.ply = ply;
     node.bestScore = white ? wrap16(-kStartBest) : kStartBest;
     if (leaf || ply > g.searchDepth) return {p.score, false};
 
-    scanSquares(g, node);
+    const uint64_t movesBefore = g.movesTried;
+    if (white) {
+        scanSquares<8, KivoposMoves, true>(g, node);
+    } else {
+        scanSquares<8, KivoposMoves, false>(g, node);
+    }
     i16 best = node.bestScore;
 
     // Every move loses the king, or there is no move: mated, stalemated, or
@@ -89,7 +88,7 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     const bool allLost = white ? best < -kKingLost : best > kKingLost;
     // Both sides without a move would make the two checks below call each other
     // for ever at searchDepth 1; such a position counts as a draw there.
-    const bool stuck = node.movesTried == 0 && g.searchDepth == 1;
+    const bool stuck = g.movesTried == movesBefore && g.searchDepth == 1;
     if (allLost && stuck && entry == Entry::CheckOfStuckSide) return {best, true};
 
     if (allLost && ply == g.searchDepth - 1) {

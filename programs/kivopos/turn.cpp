@@ -60,13 +60,9 @@ void playTurn(GameState& g) {
 void updateSearchDepth(GameState& g) {
     g.previousScore = g.lastScore;
     if (g.timeLimitOn) {
+        // Without a time limit the depth stays the level it got at the start.
         g.searchDepth = g.level;
-        // The computer's last minute: depth 2 for its first 40 seconds, then 1.
-        const ClockTime& clock = g.humanSide ? g.blackClock : g.whiteClock;
-        const i16 limit = g.humanSide ? g.blackLimit : g.whiteLimit;
-        if (g.searchDepth > 1 && clock.minutes == limit - 1) {
-            g.searchDepth = clock.seconds <= 40 ? 2 : 1;
-        }
+        applyLastMinuteRule(g);
         timeOutTest(g);
     }
     if (g.previousScore > 9000 || g.previousScore < -9000) g.gameOver = true;
