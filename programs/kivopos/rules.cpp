@@ -46,6 +46,8 @@ const VariantRules& kivoposRules() {
         r.knightCode = 300;
         r.hasFixedStartPosition = false;
         r.startPosition = Position{};
+        // Every promotion, the human's too, makes a queen for 800; no prompt.
+        r.autoPromotionBonus = 800;
         r.startHalfMoveCount = 100;
         r.startDepthIsLevel = true;
         r.depthKeptWithoutTimeLimit = true;
