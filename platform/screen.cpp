@@ -54,7 +54,7 @@ void drawLine(Screen& s, int x1, int y1, int x2, int y2) {
         int err = 2 * dx - dy;
         for (int i = 0; i <= dy; ++i) {
             plot(s, x, y, s.colour);
-            if (err > 0) {
+            if (err >= 0) {
                 x += sx;
                 err -= 2 * dy;
             }
@@ -65,7 +65,7 @@ void drawLine(Screen& s, int x1, int y1, int x2, int y2) {
         int err = 2 * dy - dx;
         for (int i = 0; i <= dx; ++i) {
             plot(s, x, y, s.colour);
-            if (err > 0) {
+            if (err >= 0) {
                 y += sy;
                 err -= 2 * dx;
             }

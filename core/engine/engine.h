@@ -19,8 +19,14 @@ i16 searchBestMoveReference(GameState& g, bool whiteToMove, Move& out, i16 ply);
 // The fast search that returns exactly what the reference returns.
 i16 searchBestMoveFast(GameState& g, bool whiteToMove, Move& out, i16 ply);
 
-// Depth policy after every turn, and the mate-score test.
+// The shared depth policy after every turn (a program with its own,
+// VariantRules::updateSearchDepth, is called by the game flow instead), and
+// the mate-score test.
 void updateSearchDepth(GameState& g);
 void testMateScore(GameState& g);
+// The computer's last clock minute: a searchDepth above 1 becomes 2 while 40
+// or fewer of its seconds are used, 1 after that. The computer's clock is
+// Black's while humanSide is White, else White's.
+void applyLastMinuteRule(GameState& g);
 
 }  // namespace kivo

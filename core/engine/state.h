@@ -51,6 +51,7 @@ struct GameState {
     // engine state of the shared move application and search
     Move lastBlackMove, previousBlackMove;  // Black's last two real moves
     i16 ply2MoveCount = 0;
+    uint64_t movesTried = 0;                // moves applied by the generators (bench)
 
     // engine state of the position-setup program
     i16 evalBeforePly[3] = {0, 0, 0};

@@ -1,0 +1,167 @@
+// The shared move application with its incremental evaluation, as a template
+// on the board side. applyMoveStandard (engine.h) calls it for every ply; the
+// search calls the DeepOnly form for ply >= 1, which drops the root and
+// real-move work at compile time.
+#pragma once
+#include "core/engine/state.h"
+#include "platform/random.h"
+
+namespace kivo {
+
+// round(x * (1 - 0.03 * ply)) for ply >= 1, rounding to nearest (halves away
+// from zero); x itself at ply 0 and -1. Exact in integers.
+constexpr i16 discountedCapture(i16 x, i16 ply) {
+    if (ply <= 0) return x;
+    const int num = x * (100 - 3 * ply);
+    const int q = num >= 0 ? (num + 50) / 100 : -((-num + 50) / 100);
+    return wrap16(q);
+}
+
+namespace apply_detail {
+
+// 6 per file, 7 per rank.
+inline int kingDistance(int file, int rank, Square king) {
+    const int df = file - king.file, dr = rank - king.rank;
+    return 6 * (df < 0 ? -df : df) + 7 * (dr < 0 ? -dr : dr);
+}
+
+inline int earlyMove(const EarlyMoveTerm& t, bool white, int halfMoves, bool real) {
+    if (t.limit <= 0 || halfMoves >= t.limit || (t.realMovesOnly && !real)) return 0;
+    return white ? -t.value : t.value;
+}
+
+// Pawn advance: (toRank * halfMoves) div d for White, -((9 - toRank) *
+// halfMoves) div d for Black, the product in 16 bits.
+inline int pawnAdvance(const VariantRules& r, bool white, int toRank, int halfMoves) {
+    if (white) return wrap16(wrap16(toRank * halfMoves) / r.pawnAdvanceDivisor);
+    return -wrap16(wrap16((9 - toRank) * halfMoves) / r.pawnAdvanceDivisor);
+}
+
+// The human's promotion piece: the hook's key mapped by the rules' choices
+// (no hook, or a key that is no choice: the first choice).
+inline const PromotionChoice& chosenPromotion(GameState& g) {
+    const VariantRules& r = *g.rules;
+    const char key = g.promotionHook ? g.promotionHook(g) : r.promotionChoices[0].key;
+    for (int i = 0; i < r.promotionChoiceCount; ++i)
+        if (r.promotionChoices[i].key == key) return r.promotionChoices[i];
+    return r.promotionChoices[0];
+}
+
+}  // namespace apply_detail
+
+template <int N, bool DeepOnly>
+void applyMoveImpl(GameState& g, Position& p, Move m, i16 ply) {
+    using namespace apply_detail;
+    const VariantRules& r = *g.rules;
+    const bool real = !DeepOnly && ply == -1;
+    const bool root = !DeepOnly && ply == 0;
+    const int halfMoves = g.halfMoveCount;
+
+    // 1-3: the count of ply 2, the two squares, the capture factor
+    if (ply == 2) g.ply2MoveCount = wrap16(g.ply2MoveCount + 1);
+    const i16 piece = p.at(m.fromFile, m.fromRank);
+    const i16 x = p.at(m.toFile, m.toRank);
+    const bool white = piece > 0;
+    i16 placed = piece;       // the piece as promoted
+    int delta = 0;            // terms not yet added to the word
+    bool exchange = false;    // king onto its own rook
+    auto flush = [&] {
+        p.score = wrap16(p.score + delta);
+        delta = 0;
+    };
+
+    // 4: the piece step
+    const i16 kind = white ? piece : wrap16(-piece);
+    if (kind == KingCode) {
+        delta += earlyMove(white ? r.earlyKingWhite : r.earlyKingBlack, white, halfMoves, real);
+        if (real) {
+            if (r.castling == Castling::KingTwoFiles && m.fromFile == 5 &&
+                (m.toFile == 3 || m.toFile == 7)) {
+                const Move rook = m.toFile == 3 ? Move{m.fromRank, 1, m.toRank, 4}
+                                                : Move{m.fromRank, 8, m.toRank, 6};
+                flush();
+                applyMoveImpl<N, DeepOnly>(g, p, rook, ply);
+            }
+            exchange = r.castling == Castling::KingRookExchange &&
+                       x == (white ? RookCode : -RookCode);
+            (white ? g.whiteKingSquare : g.blackKingSquare) = Square{m.toFile, m.toRank};
+        }
+    } else if (kind == PawnCode) {
+        if (m.toRank != (white ? N : 1)) {
+            delta += pawnAdvance(r, white, m.toRank, halfMoves);
+        } else {
+            if (real && white == g.humanSide) {
+                flush();
+                const PromotionChoice& c = chosenPromotion(g);
+                placed = white ? c.code : wrap16(-c.code);
+                delta += white ? c.bonus : -c.bonus;
+            } else {
+                placed = white ? r.autoPromotionCode : wrap16(-r.autoPromotionCode);
+                delta += white ? r.autoPromotionBonus : -r.autoPromotionBonus;
+            }
+            if (r.pawnAdvanceOnPromotion) delta += pawnAdvance(r, white, m.toRank, halfMoves);
+        }
+        if (r.centreFilePawnTerm != 0 && (m.toFile == 4 || m.toFile == 5))
+            delta += white ? r.centreFilePawnTerm : -r.centreFilePawnTerm;
+        if (m.fromFile != m.toFile && x == 0) {
+            // en passant: the piece beside is pulled onto the destination first
+            flush();
+            applyMoveImpl<N, DeepOnly>(g, p, Move{m.fromRank, m.toFile, m.toRank, m.toFile}, ply);
+        }
+    } else if (kind == r.knightCode) {
+        const int home = white ? 1 : N;
+        if (root && m.fromRank == home && m.toRank != home)
+            delta += white ? r.knightDevelopment : -r.knightDevelopment;
+        if (r.knightEdge != 0 && (root || !r.knightEdgeRootOnly) && (m.toFile == 1 || m.toFile == N))
+            delta += white ? -r.knightEdge : r.knightEdge;
+    } else if (kind == QueenCode) {
+        delta += earlyMove(r.earlyQueen, white, halfMoves, real);
+    } else if (kind == RookCode) {
+        delta += earlyMove(r.earlyRook, white, halfMoves, real);
+    }
+
+    // 5: approach to the enemy king (root only; any piece but a pawn)
+    if (root && (placed > PawnCode || placed < -PawnCode)) {
+        if (placed > 0) {
+            delta += kingDistance(m.fromFile, m.fromRank, g.blackKingSquare) -
+                     kingDistance(m.toFile, m.toRank, g.blackKingSquare);
+        } else {
+            delta += kingDistance(m.toFile, m.toRank, g.whiteKingSquare) -
+                     kingDistance(m.fromFile, m.fromRank, g.whiteKingSquare);
+        }
+    }
+
+    // 6: the capture, discounted by depth
+    if (x != 0 && !exchange) delta -= discountedCapture(x, ply);
+
+    // 7: the display step
+    if (real && g.showMoveHook) {
+        flush();
+        g.showMoveHook(g, p, m, placed);
+    }
+
+    // 8: noise and the two Black-history terms (root only)
+    if (root) {
+        delta += randomInt(g.rng, r.noiseRange) - r.noiseOffset;
+        if (m.fromRank == g.lastBlackMove.toRank && m.fromFile == g.lastBlackMove.toFile)
+            delta += wrap16(halfMoves / 4);
+        if (m == g.previousBlackMove) delta += halfMoves;
+    }
+
+    // 9: the board
+    flush();
+    p.at(m.fromFile, m.fromRank) = EmptyCode;
+    p.at(m.toFile, m.toRank) = placed;
+
+    // 10: Black's real moves
+    if (real && placed < 0) {
+        g.previousBlackMove = g.lastBlackMove;
+        g.lastBlackMove = m;
+    }
+    if (exchange) {
+        p.at(m.fromFile, m.fromRank) = x;
+        if (g.drawSquareHook) g.drawSquareHook(g, m.fromFile, m.fromRank, x);
+    }
+}
+
+}  // namespace kivo
