@@ -137,13 +137,17 @@ bool sdlKeyWaiting(Platform& p) {
 int sdlReadKey(Platform& p) {
     SdlHost& h = hostOf(p);
     h.lastCallWasPoll = false;
+    bool none = false;
+    {
+        std::lock_guard lock(h.mutex);
+        none = h.keys.empty();
+    }
+    publish(p, none);
     std::unique_lock lock(h.mutex);
     if (h.keys.empty()) {
-        lock.unlock();
-        publish(p, true);
-        lock.lock();
         h.keyArrived.wait(lock, [&] { return !h.keys.empty(); });
         h.frame.waitingForKey = false;
+        ++h.frame.serial;  // the cursor goes
     }
     const int key = h.keys.front();
     h.keys.pop_front();

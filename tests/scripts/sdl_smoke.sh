@@ -92,6 +92,14 @@ lit() { convert "$1" -colorspace gray -format '%[fx:maxima>0]' info:; }
 start_probe
 import -window root "$work/console.png" || fail "no screenshot"
 [ "$(lit "$work/console.png")" = 1 ] || fail "the window shows nothing"
+# Alt+Enter switches full screen and never reaches the game: the probe, still
+# at its console, ignores the "x" after it (in graphics any key ends it).
+xdotool mousemove 800 600 key --delay 100 alt+Return x
+sleep 0.7
+kill -0 "$probe_pid" 2>/dev/null || fail "Alt+Enter reached the game as Enter"
+xdotool key alt+Return
+sleep 0.5
+import -window root "$work/console.png"
 xdotool mousemove 800 600 key --delay 100 Return
 sleep 0.7
 import -window root "$work/graphics.png"
@@ -112,4 +120,4 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$probe" >/dev/null 2>"$wor
 rc=$?
 [ "$rc" = 1 ] || fail "exit code $rc without a display, want 1"
 [ "$(wc -l <"$work/nodisplay.txt")" = 1 ] || fail "want one line on stderr, got: $(cat "$work/nodisplay.txt")"
-echo "ok: window, key, exit 0; close, exit 0; no display: $(cat "$work/nodisplay.txt")"
+echo "ok: window, key, Alt+Enter kept, exit 0; close, exit 0; no display: $(cat "$work/nodisplay.txt")"
