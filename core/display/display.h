@@ -21,6 +21,9 @@ void drawEmptySquare(GameState& g, int file, int rank);
 void drawPiece(GameState& g, int file, int rank, i16 code);  // any other code draws nothing
 void drawBoard(GameState& g, const Position& p);
 void sparkleSquare(GameState& g, int file, int rank, int count);
+// One square as it stands with code on it: the piece, or the empty square
+// (installed as GameState::drawSquareHook).
+void drawSquare(GameState& g, int file, int rank, i16 code);
 
 // The display step of every real move (installed as GameState::showMoveHook):
 // p still holds the moving piece on the from-square; code is what will stand

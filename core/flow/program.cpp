@@ -1,0 +1,167 @@
+// The program's one control flow: intro, settings loop, game loop, turn loop,
+// closing scene and farewell.
+#include <memory>
+
+#include "core/display/display.h"
+#include "core/engine/engine.h"
+#include "core/flow/flow.h"
+#include "core/interaction/interaction.h"
+#include "core/sound/sound.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr int Green = 2;
+constexpr int Esc = 27, Enter = 13;
+
+// Redraws one square with whatever code now stands there.
+void redrawSquare(GameState& g, int file, int rank, i16 code) {
+    if (code != 0) {
+        drawPiece(g, file, rank, code);
+    } else {
+        drawEmptySquare(g, file, rank);
+    }
+}
+
+}  // namespace
+
+int runGame(Platform& p, const void* rules) {
+    const auto& r = *static_cast<const VariantRules*>(rules);
+    auto g = std::make_unique<GameState>();  // large: kept off the stack
+    initGameState(*g, r, &p);
+    seedRng(g->rng, startSeed(p));
+    g->showMoveHook = &showMove;
+    g->promotionHook = &promptPromotion;
+    g->drawSquareHook = &redrawSquare;
+    int code = 0;
+    try {
+        code = r.runProgram ? r.runProgram(*g) : runProgram(*g);
+    } catch (const ExitRequest&) {
+        reportState(p, stateJson(*g));
+        throw;
+    }
+    reportState(p, stateJson(*g));
+    return code;
+}
+
+void writeConsoleLines(Console& c, const ConsoleLine* lines, int count) {
+    for (int i = 0; i < count; ++i) {
+        const ConsoleLine& l = lines[i];
+        if (l.setColour >= 0) conSetColour(c, l.setColour);
+        std::string text(static_cast<size_t>(l.indent > 0 ? l.indent : 0), ' ');
+        text += l.text;
+        if (l.lineEnd) {
+            conWriteLn(c, text);
+        } else {
+            conWrite(c, text);
+        }
+    }
+}
+
+void showIntro(GameState& g) {
+    Platform& p = *g.platform;
+    writeConsoleLines(p.console, g.rules->intro, g.rules->introLength);
+    while (conReadKey(p) != Enter) {
+    }
+    conClear(p.console);
+}
+
+bool initGraphics(GameState& g) {
+    Platform& p = *g.platform;
+    if (!enterGraphics(p)) return false;
+    // Solid lines of normal width are the only kind drawn; text is the 8x8
+    // font magnified 2.
+    setTextMagnification(p.screen, 2);
+    return true;
+}
+
+void startGame(GameState& g) {
+    const VariantRules& r = *g.rules;
+    g.gameOver = false;
+    g.previousScore = 0;
+    g.lastScore = 0;
+    g.halfMoveCount = r.startHalfMoveCount;
+    g.whiteClock = ClockTime{};
+    g.blackClock = ClockTime{};
+    g.searchDepth = r.startDepthIsLevel ? g.level : i16{1};
+    g.position = g.startPosition;
+    g.whiteKingSquare = g.startWhiteKing;
+    g.blackKingSquare = g.startBlackKing;
+    g.lastKey = 'b';
+    g.humanSide = g.chosenHumanSide;
+    // A typed-in start position comes with its side to move.
+    if (r.hasFixedStartPosition) g.sideToMove = true;
+    g.gameRecord.clear();
+}
+
+void showGameScreen(GameState& g) {
+    Screen& s = g.platform->screen;
+    clearScreen(s);
+    setColour(s, Green);
+    for (int y : {440, 475}) {
+        drawLine(s, 170, y, 270, y);
+        drawLine(s, 370, y, 470, y);
+    }
+    for (int x : {170, 270, 370, 470}) drawLine(s, x, 440, x, 475);
+    drawBoard(g, g.position);
+    g.blackClockText.clear();
+    g.whiteClockText.clear();
+}
+
+void playOneGame(GameState& g) {
+    startGame(g);
+    showGameScreen(g);
+    runTurnLoop(g);
+    reportState(*g.platform, stateJson(g));
+    if (g.soundOn) playEndTune(g);
+}
+
+void runTurnLoop(GameState& g) {
+    Platform& p = *g.platform;
+    const VariantRules& r = *g.rules;
+    do {
+        g.turnStart = timeOfDay(p);
+        playTurn(g);
+        if (g.bothSidesSame) g.humanSide = !g.humanSide;
+        g.turnEnd = timeOfDay(p);
+        updateClocks(g);
+        g.previousScore = g.lastScore;
+        g.sideToMove = !g.sideToMove;
+        g.halfMoveCount = wrap16(g.halfMoveCount + 1);
+        if (r.updateSearchDepth) {
+            // The program's own policy includes its time-out and score tests.
+            r.updateSearchDepth(g);
+        } else {
+            updateSearchDepth(g);
+            if (g.timeLimitOn) timeOutTest(g);
+            testMateScore(g);
+        }
+        if (keyWaiting(p)) {
+            g.lastKey = static_cast<char>(readKey(p));
+            if (g.lastKey == Esc) g.gameOver = true;
+        }
+    } while (!g.gameOver);
+}
+
+int runProgram(GameState& g) {
+    Platform& p = *g.platform;
+    seedRng(g.rng, startSeed(p));
+    showIntro(g);
+    for (;;) {
+        askModeColourSound(g);
+        g.level = askLevel(g);
+        g.timeLimitOn = askClock(g);
+        if (!initGraphics(g)) return 1;
+        do {
+            playOneGame(g);
+        } while (askPlayAnother(g));
+        if (!askChangeSettings(g)) break;
+    }
+    runClosingScene(g);
+    leaveGraphics(p);
+    showFeedbackScreen(g);
+    return 0;
+}
+
+}  // namespace kivo

@@ -1,0 +1,43 @@
+#include "core/sound/sound.h"
+
+namespace kivo {
+
+void playTone(Platform& p, int freqHz, int lengthMs) {
+    toneOn(p, freqHz);
+    delayMs(p, lengthMs);
+    toneOff(p);
+}
+
+void clickTone(GameState& g) { playTone(*g.platform, 233, g.rules->clickMs); }
+
+void moveBeep(GameState& g) { playTone(*g.platform, 300, g.rules->moveBeepMs); }
+
+void playFanfare(GameState& g) {
+    if (!g.soundOn) return;
+    Platform& p = *g.platform;
+    // A rising arpeggio; the pitch changes without a break between notes.
+    constexpr struct { int freqHz, lengthMs; } rising[] = {
+        {789, 200}, {1054, 200}, {1328, 200}, {1579, 300}};
+    for (const auto& n : rising) {
+        toneOn(p, n.freqHz);
+        delayMs(p, n.lengthMs);
+    }
+    toneOff(p);
+    delayMs(p, 100);
+    toneOn(p, 1328);
+    delayMs(p, 200);
+    toneOn(p, 1579);
+    delayMs(p, 600);
+    toneOff(p);
+}
+
+void playEndTune(GameState& g) {
+    Platform& p = *g.platform;
+    for (int i = 0; i < g.rules->endTuneLength; ++i) {
+        const ToneNote& n = g.rules->endTune[i];
+        playTone(p, n.freqHz, n.lengthMs);
+        if (n.silenceMs > 0) delayMs(p, n.silenceMs);
+    }
+}
+
+}  // namespace kivo

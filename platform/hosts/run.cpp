@@ -1,0 +1,29 @@
+#include "platform/hosts/run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/hosts/headless.h"
+#include "platform/hosts/sdl_host.h"
+
+namespace kivo {
+
+int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user) {
+    HostOptions options;
+    std::string error;
+    if (!parseHostOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), usageText(programName).c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(usageText(programName).c_str(), stdout);
+        return 0;
+    }
+    auto platform = std::make_unique<Platform>();  // large: the pixel array
+    platform->hasSeed = options.hasSeed;
+    platform->seed = options.seed;
+    if (options.headless) return runHeadless(*platform, options, game, user);
+    return runSdl(*platform, programName, game, user);
+}
+
+}  // namespace kivo

@@ -1,0 +1,12 @@
+// The SDL host: a real window, keyboard and audio. The game runs on its own
+// thread; the main thread owns the window, the events and the sound.
+#pragma once
+#include "platform/hosts/run.h"
+
+namespace kivo {
+
+// The game's result; 1 (with one line on standard error) when no window can
+// be opened. Closing the window ends the process at once with code 0.
+int runSdl(Platform& p, const char* programName, GameMain game, const void* user);
+
+}  // namespace kivo

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "tests/display/rig.h"
+
+namespace kivo {
+namespace {
+
+using testing::countColour;
+using testing::Rig;
+using testing::sameScreen;
+using testing::sameSquare;
+using testing::sq;
+
+// True when every pixel of the square's outer ring has colour c.
+bool ringIs(Rig& r, Point c, int colour) {
+    for (int k = 0; k < 50; ++k) {
+        if (r.pixel(c.x + k, c.y) != colour || r.pixel(c.x + k, c.y + 49) != colour ||
+            r.pixel(c.x, c.y + k) != colour || r.pixel(c.x + 49, c.y + k) != colour)
+            return false;
+    }
+    return true;
+}
+
+// Pixels that are not black outside the side x side block at corner c.
+int nonBlackOutside(const Screen& s, Point c, int side) {
+    const int nonBlack = ScreenWidth * ScreenHeight - countColour(s, 0);
+    const int inside = side * side - countColour(s, c.x, c.y, c.x + side - 1, c.y + side - 1, 0);
+    return nonBlack - inside;
+}
+
+TEST(BoardDrawing, StartPositionsPutEverySquareInItsColour) {
+    for (const VariantRules* rules : {&kivoRules(), &talmiroRules(), &zorvikRules()}) {
+        Rig r(*rules);
+        drawBoard(r.g, r.rules.startPosition);
+        const int n = r.rules.boardSide;
+        for (int f = 1; f <= n; ++f)
+            for (int k = 1; k <= n; ++k) {
+                const Point c = squareCorner(r.rules, f, k);
+                const i16 code = r.rules.startPosition.at(f, k);
+                const int background = squareColour(f, k);
+                const int inSquare = code == 0 ? background : code > 0 ? 15 : 0;
+                EXPECT_TRUE(ringIs(r, c, background))
+                    << rules->programName << " file " << f << " rank " << k;
+                // an empty square is all background; a piece shows its fill
+                EXPECT_GE(countColour(r.screen(), c.x, c.y, c.x + 49, c.y + 49, inSquare),
+                          code == 0 ? 2500 : 100)
+                    << rules->programName << " file " << f << " rank " << k;
+            }
+        // nothing is drawn outside the board
+        const Point top = squareCorner(r.rules, 1, n);
+        EXPECT_EQ(nonBlackOutside(r.screen(), top, 50 * n), 0) << rules->programName;
+    }
+}
+
+TEST(BoardDrawing, SmallBoardLiesAboveY300) {
+    Rig r(talmiroRules());
+    drawBoard(r.g, r.rules.startPosition);
+    // a1 at x 120-169, y 250-299 (brown); b1 starts at x 170 (light grey)
+    EXPECT_EQ(r.pixel(120, 250), 6);
+    EXPECT_EQ(r.pixel(169, 299), 6);
+    EXPECT_EQ(r.pixel(170, 299), 7);
+    EXPECT_EQ(r.pixel(119, 299), 0);
+    // f6 at x 370-419, y 0-49 (brown)
+    EXPECT_EQ(r.pixel(370, 0), 6);
+    EXPECT_EQ(r.pixel(419, 49), 6);
+    EXPECT_EQ(r.pixel(420, 0), 0);
+    EXPECT_EQ(r.pixel(370, 50), 7);
+    EXPECT_EQ(countColour(r.screen(), 0, 300, ScreenWidth - 1, ScreenHeight - 1, 0),
+              ScreenWidth * (ScreenHeight - 300));
+}
+
+// Each shape on both square colours: the fill reaches its seed, the outline
+// holds it (the square's ring keeps its colour) and nothing is drawn outside
+// the square.
+TEST(BoardDrawing, EveryShapeIsFilledInsideItsOutline) {
+    struct Case {
+        i16 code;
+        Point seeds[2];
+    } cases[] = {
+        {100, {{30, 34}}},    {-100, {{30, 34}}},   {301, {{30, 34}}},
+        {-301, {{14, 25}, {30, 34}}},               {300, {{27, 34}}},
+        {-300, {{27, 34}}},   {500, {{28, 26}}},    {-500, {{28, 26}}},
+        {900, {{26, 30}}},    {-900, {{27, 30}}},   {20000, {{26, 36}}},
+        {-20000, {{27, 36}}},
+    };
+    for (const Case& c : cases) {
+        for (Square s : {sq("a1"), sq("b1")}) {
+            Rig r(kivoRules());
+            drawPiece(r.g, s.file, s.rank, c.code);
+            const Point p = r.corner(s);
+            const int background = squareColour(s.file, s.rank);
+            const int fill = c.code > 0 ? 15 : 0;
+            const int outline = c.code > 0 ? 0 : 15;
+            EXPECT_TRUE(ringIs(r, p, background)) << c.code;
+            for (Point seed : c.seeds) {
+                if (seed.x == 0) continue;
+                EXPECT_EQ(r.pixel(p.x + seed.x, p.y + seed.y), fill) << c.code;
+            }
+            EXPECT_GT(countColour(r.screen(), p.x, p.y, p.x + 49, p.y + 49, outline), 60) << c.code;
+            EXPECT_GT(countColour(r.screen(), p.x, p.y, p.x + 49, p.y + 49, background), 1000)
+                << c.code;
+            EXPECT_EQ(nonBlackOutside(r.screen(), p, 50), 0) << c.code;
+        }
+    }
+}
+
+TEST(BoardDrawing, BishopCrossIsInTheOutlineColourAtMagnificationOne) {
+    for (i16 code : {300, -300}) {
+        Rig r(kivoRules());
+        drawPiece(r.g, 3, 1, code);
+        const Point p = r.corner(sq("c1"));
+        const int outline = code > 0 ? 0 : 15;
+        const int fill = code > 0 ? 15 : 0;
+        const uint8_t* rows = glyphOf('+');
+        int set = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool on = rows[y] & (0x80 >> x);
+                set += on;
+                EXPECT_EQ(r.pixel(p.x + 23 + x, p.y + 18 + y), on ? outline : fill)
+                    << code << " at " << x << "," << y;
+            }
+        EXPECT_GT(set, 0);
+        EXPECT_EQ(r.screen().textMagnification, 2);
+    }
+}
+
+TEST(BoardDrawing, BlackKingIsLightRedOnceTheGameIsOver) {
+    for (bool over : {false, true}) {
+        Rig r(kivoRules());
+        r.g.gameOver = over;
+        drawPiece(r.g, 5, 8, -20000);
+        drawPiece(r.g, 5, 1, 20000);
+        const Point b = r.corner(sq("e8"));
+        const Point w = r.corner(sq("e1"));
+        EXPECT_EQ(r.pixel(b.x + 27, b.y + 36), over ? 12 : 0);
+        EXPECT_EQ(r.pixel(w.x + 26, w.y + 36), 15);
+    }
+}
+
+TEST(BoardDrawing, CodesWithoutAShapeDrawNothing) {
+    struct Case {
+        const VariantRules* rules;
+        i16 code;
+    } cases[] = {
+        {&kivoRules(), 0}, {&kivoRules(), 302}, {&kivoRules(), -1},
+        {&kivoposRules(), 301}, {&kivoposRules(), -301},
+    };
+    for (const Case& c : cases) {
+        Rig r(*c.rules);
+        drawBoard(r.g, kivoRules().startPosition);
+        Rig before(*c.rules);
+        drawBoard(before.g, kivoRules().startPosition);
+        drawPiece(r.g, 4, 4, c.code);  // an empty square
+        drawPiece(r.g, 1, 1, c.code);  // under a rook
+        EXPECT_TRUE(sameScreen(r.screen(), before.screen())) << c.code;
+    }
+}
+
+// The position-setup program's codes: 300 is its knight, 305 its bishop.
+TEST(BoardDrawing, ShapesFollowTheProgramsMinorPieceCodes) {
+    struct Case {
+        i16 kivoposCode, kivoCode;
+    } cases[] = {{300, 301}, {-300, -301}, {305, 300}, {-305, -300}};
+    for (const Case& c : cases) {
+        Rig pos(kivoposRules());
+        Rig base(kivoRules());
+        drawPiece(pos.g, 2, 1, c.kivoposCode);
+        drawPiece(base.g, 2, 1, c.kivoCode);
+        EXPECT_TRUE(sameScreen(pos.screen(), base.screen())) << c.kivoposCode;
+        EXPECT_GT(countColour(pos.screen(), 15), 0);
+    }
+}
+
+TEST(Sparkles, EachCircleHasAToneAndTheToneStopsAfterTheLast) {
+    for (bool sound : {true, false}) {
+        Rig r(kivoRules());
+        r.g.soundOn = sound;
+        sparkleSquare(r.g, 4, 5, 760);
+        ASSERT_FALSE(r.host.tones.empty());
+        EXPECT_EQ(r.host.tones.back().second, 0);
+        EXPECT_EQ(r.tonesOn(), sound ? 760 : 0);
+        EXPECT_EQ(r.host.tones.size(), sound ? 761u : 1u);
+        for (const auto& t : r.host.tones) {
+            if (t.second != 0) {
+                EXPECT_GE(t.second, 300);
+                EXPECT_LT(t.second, 700);
+            }
+            EXPECT_EQ(t.first, r.host.tones.front().first);  // no delay between circles
+        }
+    }
+}
+
+TEST(Sparkles, CirclesStayInsideTheSquareInTheirThreeColours) {
+    Rig r(kivoRules());
+    r.g.soundOn = false;
+    sparkleSquare(r.g, 4, 5, 328);
+    const Point c = r.corner(sq("d5"));
+    // centres 10..39 from the corner, radius 4
+    const int inside = 38 * 38;
+    const Screen& s = r.screen();
+    int drawn = 0;
+    for (int colour : {14, 12, 8}) {
+        const int n = countColour(s, c.x + 6, c.y + 6, c.x + 43, c.y + 43, colour);
+        EXPECT_GT(n, 0) << colour;
+        drawn += n;
+    }
+    EXPECT_EQ(drawn + countColour(s, c.x + 6, c.y + 6, c.x + 43, c.y + 43, 0), inside);
+    EXPECT_EQ(countColour(s, 0), ScreenWidth * ScreenHeight - drawn);
+}
+
+}  // namespace
+}  // namespace kivo
