@@ -2,6 +2,7 @@
 // one and two.
 #include "core/engine/rules.h"
 #include "programs/common/texts.h"
+#include "programs/kivopos/kivopos.h"
 
 namespace kivo {
 
@@ -45,6 +46,8 @@ const VariantRules& kivoposRules() {
         r.knightCode = 300;
         r.hasFixedStartPosition = false;
         r.startPosition = Position{};
+        // Every promotion, the human's too, makes a queen for 800; no prompt.
+        r.autoPromotionBonus = 800;
         r.startHalfMoveCount = 100;
         r.startDepthIsLevel = true;
         r.depthKeptWithoutTimeLimit = true;
@@ -68,6 +71,11 @@ const VariantRules& kivoposRules() {
         setIntro(r, intro);
         r.levelLines = kLevelLinesPos;
         r.levelLineCount = 5;
+        r.applyMove = &kivopos::applyMove;
+        r.searchBestMove = &kivopos::searchBestMove;
+        r.playTurn = &kivopos::playTurn;
+        r.updateSearchDepth = &kivopos::updateSearchDepth;
+        r.runProgram = &kivopos::runProgram;
         return r;
     }();
     return rules;

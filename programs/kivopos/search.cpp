@@ -1,0 +1,124 @@
+// KIVOPOS's search: full-width minimax over pseudo-legal moves in which a
+// captured king decides the line, with stalemate worth 3000 to the
+// stalemated side, mates verified one ply above the leaves, and one more ply
+// after a capture and recapture at searchDepth 2.
+#include <cstdlib>
+
+#include "core/engine/engine.h"
+#include "core/engine/generators.h"
+#include "programs/kivopos/kivopos.h"
+
+namespace kivo::kivopos {
+
+namespace {
+
+constexpr i16 kStartBest = 9999;
+constexpr i16 kKingLost = 9000;
+constexpr i16 kStalemate = 3000;
+
+// How a node was entered: normally, or as the check of a node whose side had
+// no move at all (the other side moving again in the same position).
+enum class Entry { Normal, CheckOfStuckSide };
+
+struct Outcome {
+    i16 score;
+    bool noMoveAtAll;  // the side to move had no move (only set for check entries)
+};
+
+Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry);
+
+// The other side moves again at once in the same position, one ply above the
+// leaves; the evaluation word is kept.
+Outcome moveAgain(GameState& g, bool otherWhite, bool stuck) {
+    Position& p = g.position;
+    const i16 saved = p.score;
+    Move scratch{};
+    const Outcome o = searchNode(g, otherWhite, scratch, g.searchDepth,
+                                 stuck ? Entry::CheckOfStuckSide : Entry::Normal);
+    p.score = saved;
+    return o;
+}
+
+// The capture extension at searchDepth 2: the moves at plies 0 and 1 of the
+// line changed the word by more than about a minor piece, so the node gets one
+// more ply to see the recapture.
+bool extendAfterCapture(GameState& g) {
+    i16* e = g.evalBeforePly;
+    const bool captured = std::abs(wrap16(e[0] - e[1])) > 124 ||
+                          std::abs(wrap16(e[0] - e[2])) > 124 ||
+                          std::abs(wrap16(e[1] - e[2])) > 125;
+    if (captured) e[0] = e[1] = e[2] = g.position.score;
+    return captured;
+}
+
+// The shared generators with KIVOPOS's move application, its search for the
+// replies and its piece codes.
+struct KivoposMoves {
+    static void apply(GameState& g, Position& p, Move m, i16 ply) { kivo::applyMove(g, p, m, ply); }
+    static i16 search(GameState& g, bool white, Move& out, i16 ply) {
+        return searchNode(g, white, out, ply, Entry::Normal).score;
+    }
+    static i16 knightCode(const GameState& g) { return g.rules->knightCode; }
+    static i16 bishopCode(const GameState& g) { return g.rules->bishopCode; }
+};
+
+Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
+    Position& p = g.position;
+    if (ply == 1) g.mateConfirmed = false;
+
+    bool leaf = std::abs(p.score) >= kKingLost;
+    if (!leaf && g.searchDepth == 2 && ply == 3 && extendAfterCapture(g)) ply = 2;
+
+    SearchNode node;
+    node.whiteToMove = white;
+    node.ply = ply;
+    node.bestScore = white ? wrap16(-kStartBest) : kStartBest;
+    if (leaf || ply > g.searchDepth) return {p.score, false};
+
+    const uint64_t movesBefore = g.movesTried;
+    if (white) {
+        scanSquares<8, KivoposMoves, true>(g, node);
+    } else {
+        scanSquares<8, KivoposMoves, false>(g, node);
+    }
+    i16 best = node.bestScore;
+
+    // Every move loses the king, or there is no move: mated, stalemated, or
+    // with both sides stuck (only from typed-in positions) a draw.
+    const bool allLost = white ? best < -kKingLost : best > kKingLost;
+    // Both sides without a move would make the two checks below call each other
+    // for ever at searchDepth 1; such a position counts as a draw there.
+    const bool stuck = g.movesTried == movesBefore && g.searchDepth == 1;
+    if (allLost && stuck && entry == Entry::CheckOfStuckSide) return {best, true};
+
+    if (allLost && ply == g.searchDepth - 1) {
+        const Outcome v = moveAgain(g, !white, stuck);
+        if (v.noMoveAtAll) {
+            best = 0;
+        } else if (white ? v.score <= -kKingLost : v.score >= kKingLost) {
+            g.mateConfirmed = true;
+        } else {
+            best = white ? kStalemate : wrap16(-kStalemate);
+        }
+    }
+    const bool stillAllLost = white ? best < -kKingLost : best > kKingLost;
+    if (stillAllLost && ply == 1 && !g.mateConfirmed) {
+        const Outcome v = moveAgain(g, !white, stuck);
+        if (v.noMoveAtAll) {
+            best = 0;
+        } else if (white ? v.score > -kKingLost : v.score < kKingLost) {
+            best = white ? kStalemate : wrap16(-kStalemate);
+        }
+    }
+
+    out = node.bestMove;
+    return {best, false};
+}
+
+}  // namespace
+
+i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply) {
+    return searchNode(g, whiteToMove, out, ply, Entry::Normal).score;
+}
+
+}  // namespace kivo::kivopos
