@@ -152,11 +152,7 @@ bool askPlayAnother(GameState& g) {
 
 bool askChangeSettings(GameState& g) {
     const bool yes = graphicsYesNo(g, 155, "CHANGE SETTINGS (Y/N)", false);
-    if (yes) {
-        // Back in text mode the console starts blank, as a mode switch leaves it.
-        leaveGraphics(*g.platform);
-        conClear(g.platform->console);
-    }
+    if (yes) leaveGraphics(*g.platform);
     return yes;
 }
 
