@@ -148,6 +148,8 @@ inline ProgramRun runProgram(const std::string& name, const std::string& keys,
     for (std::string line; std::getline(states, line);)
         if (!line.empty()) r.states.push_back(line);
     r.screenshot = readPicture(r.dir / "shot.png");
+    std::error_code ignored;
+    fs::remove_all(r.dir, ignored);  // everything is in the result now
     return r;
 }
 
