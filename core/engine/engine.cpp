@@ -45,10 +45,6 @@ i16 searchBestMoveReference(GameState& g, bool whiteToMove, Move& out, i16 ply) 
     return referenceFor<8>(g, whiteToMove, out, ply);
 }
 
-i16 searchBestMoveFast(GameState& g, bool whiteToMove, Move& out, i16 ply) {
-    return searchBestMoveReference(g, whiteToMove, out, ply);
-}
-
 i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply) {
     if (g.rules->searchBestMove) return g.rules->searchBestMove(g, whiteToMove, out, ply);
     return searchBestMoveFast(g, whiteToMove, out, ply);

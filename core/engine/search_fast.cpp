@@ -1,0 +1,713 @@
+// The production search: the reference's tree, searched with alpha-beta.
+//
+// What the reference computes (V is a node's value, White's view):
+//   - A White node tries its pieces in scan order; before each square it stops
+//     once its best has passed +9000. So V is the maximum (floored at -32700,
+//     strict improvement) over the moves of the pieces up to and including
+//     the first piece one of whose moves scores above 9000, and over all
+//     moves when none does. A Black node is the mirror image (-9000, 32700).
+//   - At ply 1 a node all of whose moves lose its king (or that has none) is
+//     worth 0 when the other side, moving again, cannot take the king (the
+//     probe, a one-ply search run here with the reference code itself).
+//   - A pawn capture's score is the child's value plus the pawn-structure
+//     adjustment (adj, -100..100), wrapped to 16 bits.
+//   - Leaves are the evaluation word plus the ply-2 count bias; the count is
+//     game state: reset at every ply-2 node, raised by every move applied at
+//     ply 2, never reset between root moves nor between searches.
+//
+// Contract of every call here with a window (lo, hi): a result r <= lo means
+// V <= lo, r >= hi means V >= hi, anything between is V itself (fail-hard;
+// an exact value is always a valid answer).
+//
+// Why each pruning decision keeps the reference's answer:
+//  1. Children below a White node are searched with a lower bound of at most
+//     9000 until the node has passed +9000 (Black: an upper bound of at least
+//     -9000). A child that fails low is then known not to pass, so the piece
+//     at which the reference stops is known exactly; once passed, only the
+//     rest of that piece's moves follow, which enter V through the maximum
+//     alone, so the bound may rise above 9000 for them.
+//  2. Beta cut-off: a White child scoring >= hi gives V >= hi. If it passes,
+//     it belongs to the first passing piece (every earlier child is known not
+//     to pass) and V is at least its score; if not, V is either the maximum
+//     over a set containing it or a passing score above 9000 >= it.
+//  3. Move order. With hi <= 9001 (White; Black: lo >= -9001) the window
+//     cannot tell the cut from the plain maximum: a passing child scores
+//     >= 9001 >= hi, so V >= hi exactly when the plain maximum is >= hi, and
+//     below hi V is the plain maximum. Such nodes search captures first,
+//     killers next, the rest in generation order. Every other node searches
+//     in the generation order (where the stop and the tie rule are the
+//     reference's own).
+//  4. Ply 1: while every child so far loses the king, children get windows
+//     that straddle -9000 (White: lower <= -9001, upper >= -9000), so "all
+//     lose" is known exactly before the probe; the probe is the reference's.
+//     A cut-off at ply 1 only happens once the node is known to be >= hi (or
+//     <= lo) whether or not it is stalemated (0 lies on the right side).
+//  5. The root tries every move in the generation order, exactly once, as
+//     the reference does (so the noise draws are the same), stops after the
+//     piece whose move passes, and searches each child with the window
+//     (best, +inf) (Black: (-inf, best)): a move that does not beat best is
+//     known not to, so the first of equal scores stays, as in the reference.
+//  6. Leaf bias: a ply-2 node sets the count to the move's index in its own
+//     generation order before searching it, whatever order it searches in.
+//     The count the reference leaves after a root move is worked out only
+//     when something reads it (a later root move that takes a king, an
+//     empty ply-1 node's probe, the end of the search): which piece stops the
+//     ply-1 node and how many moves the ply-2 node below its last move
+//     applies are found with null-window tests at the thresholds, in the
+//     generation order.
+//  7. 16-bit wrap of pawn-capture scores. A child window is shifted by -adj;
+//     that is exact unless the child's value lies within adj of the 16-bit
+//     edge (a value >= 32768 - adj wraps to a very low score). Then the
+//     ambiguous side of the result (fail-high for adj > 0, fail-low for
+//     adj < 0) is settled by a null-window test at the edge, unless the edge
+//     cannot be reached: leaf values are bounded (the word below 9000 plus
+//     one move's terms plus the largest bias, plus 100 per level), so only
+//     the +-32700 of a side that has no move can come near it, and a side
+//     with more movable non-pawn pieces than the opponent has moves left is
+//     never without a move (it moves one piece to and fro; the opponent takes
+//     at most one piece a move, and no other move of the opponent takes away
+//     the last move of a non-pawn piece).
+//  8. Everything else is the reference's own code: the move application and
+//     the leaf value. Calls that do not fit (another ply than the root, a
+//     root already decided, a program with its own move application, a
+//     board with a code the generators would rewrite on undo) go to the
+//     reference unchanged.
+#include "core/engine/search_fast.h"
+
+#include <algorithm>
+
+#include "core/engine/move_application.h"
+#include "core/engine/search_reference.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr int kInf = 32768;  // beyond every 16-bit value
+constexpr int kMaxMoves = 480;
+constexpr int kMaxPly = 32;
+
+struct FastMove {
+    int8_t fromFile, fromRank, toFile, toRank;
+    i16 own;     // the generator's code, written back on undo
+    i16 target;  // the code on the destination before the move
+    i16 index;   // 1-based, in the node's generation order
+    i16 piece;   // the piece's number in the scan order
+    int key;     // ordering key, larger first
+};
+
+struct MoveList {
+    FastMove m[kMaxMoves];
+    int n = 0;
+};
+
+template <int N>
+struct Ctx {
+    GameState& g;
+    const VariantRules& rules;
+    int depth;
+    i16 knight, bishop;
+    bool rootWhite;
+    bool margin;  // leaf values stay clear of the 16-bit edge
+    // the count the reference holds between root moves
+    i16 refCount = 0;
+    bool pending = false;   // refCount not yet worked out for the last root move
+    Position pendingPosition;
+    bool probeFired = false;
+    i16 probeCount = 0;
+    FastMove killers[kMaxPly + 2][2]{};
+
+    explicit Ctx(GameState& state, bool white)
+        : g(state), rules(*state.rules), depth(state.searchDepth), knight(state.rules->knightCode),
+          bishop(state.rules->bishopCode), rootWhite(white), margin(false) {}
+};
+
+constexpr bool decided(i16 word) { return word >= KingLostScore || word <= -KingLostScore; }
+
+template <int N>
+constexpr bool onBoard(int file, int rank) {
+    return file >= 1 && file <= N && rank >= 1 && rank <= N;
+}
+
+// ---- move generation, in the reference's order
+
+template <int N, bool W>
+inline void add(MoveList& l, const Position& p, int f, int r, int tf, int tr, i16 own, i16 piece) {
+    FastMove& m = l.m[l.n++];
+    m.fromFile = static_cast<int8_t>(f);
+    m.fromRank = static_cast<int8_t>(r);
+    m.toFile = static_cast<int8_t>(tf);
+    m.toRank = static_cast<int8_t>(tr);
+    m.own = own;
+    m.target = p.at(tf, tr);
+    m.index = wrap16(l.n);
+    m.piece = piece;
+    m.key = 0;
+}
+
+template <bool W>
+constexpr bool enemy(i16 code) {
+    return W ? code < 0 : code > 0;
+}
+
+template <int N, bool W, int Count>
+inline void steps(MoveList& l, const Position& p, int f, int r, const int (&offsets)[Count][2], i16 own, i16 piece) {
+    for (const auto& o : offsets) {
+        const int tr = r + o[0], tf = f + o[1];
+        if (!onBoard<N>(tf, tr)) continue;
+        const i16 t = p.at(tf, tr);
+        if (t == 0 || enemy<W>(t)) add<N, W>(l, p, f, r, tf, tr, own, piece);
+    }
+}
+
+template <int N, bool W, int Count>
+inline void slides(MoveList& l, const Position& p, int f, int r, const int (&dirs)[Count][2], i16 own, i16 piece) {
+    for (const auto& d : dirs) {
+        int cr = r, cf = f;
+        for (;;) {
+            const int tr = cr + d[0], tf = cf + d[1];
+            if (!onBoard<N>(tf, tr)) break;
+            const i16 t = p.at(tf, tr);
+            if (t != 0) {
+                if (enemy<W>(t)) add<N, W>(l, p, f, r, tf, tr, own, piece);
+                break;
+            }
+            add<N, W>(l, p, f, r, tf, tr, own, piece);
+            cr = tr;
+            cf = tf;
+        }
+    }
+}
+
+template <int N, bool W>
+void generate(const Ctx<N>& c, MoveList& l) {
+    const Position& p = c.g.position;
+    const VariantRules& rules = c.rules;
+    l.n = 0;
+    i16 piece = 0;
+    for (int i = 1; i <= N; ++i) {
+        const int r = W ? N + 1 - i : i;
+        for (int f = 1; f <= N; ++f) {
+            const i16 code = p.at(f, r);
+            if (!(W ? code > 0 : code < 0)) continue;
+            ++piece;
+            const i16 kind = W ? code : wrap16(-code);
+            if (kind == PawnCode) {
+                constexpr int ahead = W ? 1 : -1;
+                const int next = r + ahead;
+                if (next < 1 || next > N) continue;
+                for (int df : {-1, 1}) {
+                    const int tf = f + df;
+                    if (tf >= 1 && tf <= N && enemy<W>(p.at(tf, next))) add<N, W>(l, p, f, r, tf, next, code, piece);
+                }
+                if (p.at(f, next) == 0) add<N, W>(l, p, f, r, f, next, code, piece);
+                const int start = W ? rules.whitePawnStartRank : rules.blackPawnStartRank;
+                const int two = r + 2 * ahead;
+                if (rules.pawnDoubleStep && r == start && two >= 1 && two <= N && p.at(f, next) == 0 &&
+                    p.at(f, two) == 0)
+                    add<N, W>(l, p, f, r, f, two, code, piece);
+            } else if (kind == c.knight) {
+                steps<N, W>(l, p, f, r, gen::kKnightOffsets, code, piece);
+            } else if (kind == RookCode) {
+                slides<N, W>(l, p, f, r, gen::kRookDirections, code, piece);
+            } else if (kind == c.bishop) {
+                slides<N, W>(l, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code, piece);
+            } else if (kind == KingCode) {
+                steps<N, W>(l, p, f, r, gen::kKingOffsets, code, piece);
+            } else {
+                slides<N, W>(l, p, f, r, gen::kRookDirections, code, piece);
+                slides<N, W>(l, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code, piece);
+            }
+        }
+    }
+}
+
+// Captures by victim, then the least valuable attacker; killers; the rest
+// keep their generation order (ties go to the lower index).
+template <int N>
+void orderMoves(const Ctx<N>& c, MoveList& l, int ply) {
+    const FastMove* k = c.killers[ply];
+    for (int i = 0; i < l.n; ++i) {
+        FastMove& m = l.m[i];
+        if (m.target != 0) {
+            const int victim = m.target < 0 ? -m.target : m.target;
+            const int attacker = m.own < 0 ? -m.own : m.own;
+            m.key = 100000 + victim * 8 - attacker / 100;
+        } else {
+            for (int j = 0; j < 2; ++j)
+                if (k[j].fromFile == m.fromFile && k[j].fromRank == m.fromRank && k[j].toFile == m.toFile &&
+                    k[j].toRank == m.toRank)
+                    m.key = 1000 - j;
+        }
+    }
+}
+
+// Brings the best remaining move to position i.
+inline void pick(MoveList& l, int i) {
+    int best = i;
+    for (int j = i + 1; j < l.n; ++j) {
+        const FastMove& a = l.m[j];
+        const FastMove& b = l.m[best];
+        if (a.key > b.key || (a.key == b.key && a.index < b.index)) best = j;
+    }
+    if (best != i) std::swap(l.m[i], l.m[best]);
+}
+
+template <int N>
+void remember(Ctx<N>& c, const FastMove& m, int ply) {
+    if (m.target != 0) return;
+    FastMove* k = c.killers[ply];
+    if (k[0].fromFile == m.fromFile && k[0].fromRank == m.fromRank && k[0].toFile == m.toFile &&
+        k[0].toRank == m.toRank)
+        return;
+    k[1] = k[0];
+    k[0] = m;
+}
+
+// ---- apply and undo
+
+inline Move asMove(const FastMove& m) { return Move{m.fromRank, m.fromFile, m.toRank, m.toFile}; }
+
+template <int N>
+inline void applyDeep(Ctx<N>& c, const FastMove& m, int ply) {
+    ++c.g.movesTried;
+    applyMoveImpl<N, true>(c.g, c.g.position, asMove(m), wrap16(ply));
+    if (ply == 2) c.g.ply2MoveCount = m.index;
+}
+
+template <int N>
+inline void undo(Ctx<N>& c, const FastMove& m, i16 savedWord) {
+    Position& p = c.g.position;
+    p.score = savedWord;
+    p.at(m.fromFile, m.fromRank) = m.own;
+    p.at(m.toFile, m.toRank) = m.target;
+}
+
+// The pawn-structure adjustment of a pawn capture, with the move applied.
+template <int N, bool W>
+inline int pawnAdjust(const Position& p, const FastMove& m) {
+    const i16 pawn = W ? PawnCode : -PawnCode;
+    constexpr int ahead = W ? 1 : -1;
+    const int r = m.fromRank, f = m.fromFile, tf = m.toFile;
+    int s = 0;
+    if (p.at(f, r + ahead) == pawn) s += 50;
+    if (onBoard<N>(f, r - ahead) && p.at(f, r - ahead) == pawn) s += 50;
+    if (p.at(tf, r) == pawn) s -= 50;
+    if (onBoard<N>(tf, r - ahead) && p.at(tf, r - ahead) == pawn) s -= 50;
+    return W ? s : -s;
+}
+
+// ---- the wrap guard (point 7)
+
+// Non-pawn pieces of the colour that have at least one move.
+template <int N>
+int movablePieces(const Ctx<N>& c, bool white) {
+    const Position& p = c.g.position;
+    int count = 0;
+    auto free = [&](int f, int r) {
+        if (!onBoard<N>(f, r)) return false;
+        const i16 t = p.at(f, r);
+        return white ? t <= 0 : t >= 0;
+    };
+    for (int f = 1; f <= N; ++f) {
+        for (int r = 1; r <= N; ++r) {
+            const i16 code = p.at(f, r);
+            if (code == 0 || (code > 0) != white) continue;
+            const i16 kind = code > 0 ? code : wrap16(-code);
+            if (kind == PawnCode) continue;
+            bool any = false;
+            if (kind == c.knight) {
+                for (const auto& o : gen::kKnightOffsets) any = any || free(f + o[1], r + o[0]);
+            } else if (kind == RookCode) {
+                for (const auto& o : gen::kRookDirections) any = any || free(f + o[1], r + o[0]);
+            } else if (kind == c.bishop) {
+                for (const auto& o : gen::kWhiteBishopDirections) any = any || free(f + o[1], r + o[0]);
+            } else {  // king and queen: the eight neighbours
+                for (const auto& o : gen::kKingOffsets) any = any || free(f + o[1], r + o[0]);
+            }
+            if (any) ++count;
+        }
+    }
+    return count;
+}
+
+// Moves the given side makes from ply `from` (side `sideAtFrom` to move) to
+// the last ply that generates moves.
+inline int movesLeft(int from, bool sideAtFrom, int depth, bool side) {
+    int count = 0;
+    for (int q = from; q <= depth; ++q)
+        if (((q - from) % 2 == 0 ? sideAtFrom : !sideAtFrom) == side) ++count;
+    return count;
+}
+
+// No value in the subtree of the node at `ply` (side `white` to move) reaches
+// the top (high) or the bottom of the 16-bit range.
+template <int N>
+bool edgeUnreachable(const Ctx<N>& c, int ply, bool white, bool high) {
+    if (!c.margin) return false;
+    // high values need Black without a move, low ones White
+    const bool stuck = !high;
+    return movablePieces(c, stuck) >= movesLeft(ply, white, c.depth, !stuck) + 1;
+}
+
+// ---- the search
+
+template <int N, bool W>
+int node(Ctx<N>& c, int ply, int lo, int hi);
+
+template <int N>
+void resolveCount(Ctx<N>& c);
+
+// The leaf value of the position reached, with the count the reference
+// holds there.
+template <int N>
+i16 leaf(Ctx<N>& c, int ply, bool white) {
+    if (ply == 2) c.g.ply2MoveCount = 0;
+    if (ply == 1) {
+        resolveCount(c);
+        c.g.ply2MoveCount = c.refCount;
+    }
+    return leafValue(c.g, white);
+}
+
+template <int N, bool W>
+inline int childNode(Ctx<N>& c, int ply, int lo, int hi) {
+    return node<N, !W>(c, ply, lo, hi);
+}
+
+// The score of the move just applied by side W, in the window (lo, hi).
+template <int N, bool W>
+int scoreApplied(Ctx<N>& c, const FastMove& m, int childPly, int lo, int hi) {
+    const Position& p = c.g.position;
+    const bool pawnCapture = (m.own == PawnCode || m.own == -PawnCode) && m.target != 0;
+    const int adj = pawnCapture ? pawnAdjust<N, W>(p, m) : 0;
+    if (decided(p.score) || childPly > c.depth) return wrap16(leaf(c, childPly, !W) + adj);
+    if (adj == 0) return childNode<N, W>(c, childPly, lo, hi);
+    const int clo = lo - adj, chi = hi - adj;
+    const int r = childNode<N, W>(c, childPly, clo, chi);
+    if (adj > 0) {
+        if (r >= chi) {
+            const int edge = kInf - adj;  // values from here on wrap to the bottom
+            bool wraps = chi >= edge;
+            if (!wraps && !edgeUnreachable(c, childPly, !W, true))
+                wraps = childNode<N, W>(c, childPly, edge - 1, edge) >= edge;
+            if (!wraps) return hi;
+            return wrap16(childNode<N, W>(c, childPly, edge - 1, kInf) + adj);
+        }
+        if (r <= clo) return lo;
+        return wrap16(r + adj);
+    }
+    if (r <= clo) {
+        const int edge = -kInf - 1 - adj;  // values up to here wrap to the top
+        bool wraps = clo <= edge;
+        if (!wraps && !edgeUnreachable(c, childPly, !W, false))
+            wraps = childNode<N, W>(c, childPly, edge, edge + 1) <= edge;
+        if (!wraps) return lo;
+        return wrap16(childNode<N, W>(c, childPly, -kInf - 1, edge + 1) + adj);
+    }
+    if (r >= chi) return hi;
+    return wrap16(r + adj);
+}
+
+template <int N, bool W>
+i16 movesAppliedAtPly2(Ctx<N>& c);
+
+// The count the reference holds after the ply-1 node of side W1 has tried
+// move m (the ply-2 node below it resets and counts its own moves).
+template <int N, bool W1>
+i16 countBelow(Ctx<N>& c, const FastMove& m) {
+    const i16 saved = c.g.position.score;
+    applyDeep(c, m, 1);
+    i16 count = 0;
+    if (!decided(c.g.position.score) && 2 <= c.depth) count = movesAppliedAtPly2<N, !W1>(c);
+    undo(c, m, saved);
+    return count;
+}
+
+// The number of moves the ply-2 node (side W2, position on the board) applies
+// before its scan stops.
+template <int N, bool W2>
+i16 movesAppliedAtPly2(Ctx<N>& c) {
+    MoveList l;
+    generate<N, W2>(c, l);
+    int passedPiece = -1;
+    i16 tried = 0;
+    for (int i = 0; i < l.n; ++i) {
+        const FastMove& m = l.m[i];
+        if (passedPiece >= 0 && m.piece != passedPiece) break;
+        tried = m.index;
+        if (passedPiece >= 0) continue;  // the rest of the passing piece's moves
+        const i16 saved = c.g.position.score;
+        applyDeep(c, m, 2);
+        const bool passes = W2 ? scoreApplied<N, W2>(c, m, 3, 9000, 9001) >= 9001
+                               : scoreApplied<N, W2>(c, m, 3, -9001, -9000) <= -9001;
+        undo(c, m, saved);
+        if (passes) passedPiece = m.piece;
+    }
+    return tried;
+}
+
+// The probe of the stalemate test, run by the reference with the count it
+// would hold; returns whether the side at ply 1 is stalemated.
+template <int N, bool W1>
+bool probeStalemate(Ctx<N>& c, i16 count) {
+    c.g.ply2MoveCount = count;
+    Move scratch;
+    const i16 v = referenceSearch<N, StandardPolicy<N>>(c.g, !W1, scratch, wrap16(c.depth), true);
+    return W1 ? v > -KingLostScore : v < KingLostScore;
+}
+
+// The count the reference leaves after the ply-1 node of side W1 (position
+// on the board, not decided, with at least one move).
+template <int N, bool W1>
+i16 countAfterPly1(Ctx<N>& c) {
+    MoveList l;
+    generate<N, W1>(c, l);
+    if (l.n == 0) {
+        probeStalemate<N, W1>(c, c.refCount);
+        return c.g.ply2MoveCount;
+    }
+    bool allLose = true;
+    int passedPiece = -1;
+    int last = 0;
+    for (int i = 0; i < l.n; ++i) {
+        const FastMove& m = l.m[i];
+        if (passedPiece >= 0 && m.piece != passedPiece) break;
+        last = i;
+        if (passedPiece >= 0) continue;
+        const i16 saved = c.g.position.score;
+        applyDeep(c, m, 1);
+        bool loses = false;
+        if (allLose) {
+            loses = W1 ? scoreApplied<N, W1>(c, m, 2, -9001, -9000) <= -9001
+                       : scoreApplied<N, W1>(c, m, 2, 9000, 9001) >= 9001;
+            if (!loses) allLose = false;
+        }
+        if (!loses) {
+            const bool passes = W1 ? scoreApplied<N, W1>(c, m, 2, 9000, 9001) >= 9001
+                                   : scoreApplied<N, W1>(c, m, 2, -9001, -9000) <= -9001;
+            if (passes) passedPiece = m.piece;
+        }
+        undo(c, m, saved);
+    }
+    const i16 count = countBelow<N, W1>(c, l.m[last]);
+    if (passedPiece < 0 && allLose) {
+        probeStalemate<N, W1>(c, count);
+        return c.g.ply2MoveCount;
+    }
+    return count;
+}
+
+template <int N>
+void resolveCount(Ctx<N>& c) {
+    if (!c.pending) return;
+    const Position here = c.g.position;
+    c.g.position = c.pendingPosition;
+    c.pending = false;
+    c.refCount = c.rootWhite ? countAfterPly1<N, false>(c) : countAfterPly1<N, true>(c);
+    c.g.position = here;
+}
+
+template <int N, bool W>
+int node(Ctx<N>& c, int ply, int lo, int hi) {
+    MoveList l;
+    generate<N, W>(c, l);
+    const bool anyOrder = W ? hi <= 9001 : lo >= -9001;
+    if (anyOrder) orderMoves(c, l, ply);
+    const bool atPly1 = ply == 1;
+    int best = W ? -32700 : 32700;
+    bool someDoNotLose = false;
+    int piece = -1;
+    for (int i = 0; i < l.n; ++i) {
+        if (anyOrder) pick(l, i);
+        const FastMove& m = l.m[i];
+        if (!anyOrder && m.piece != piece) {
+            if (W ? best > KingLostScore : best < -KingLostScore) break;
+            piece = m.piece;
+        }
+        int cl, ch;
+        if (W) {
+            cl = std::max(lo, best);
+            if (best <= KingLostScore) cl = std::min(cl, 9000);
+            ch = hi;
+            if (atPly1 && !someDoNotLose) {
+                cl = std::min(cl, -9001);
+                ch = std::max(ch, -9000);
+            }
+        } else {
+            ch = std::min(hi, best);
+            if (best >= -KingLostScore) ch = std::max(ch, -9000);
+            cl = lo;
+            if (atPly1 && !someDoNotLose) {
+                ch = std::max(ch, 9001);
+                cl = std::min(cl, 9000);
+            }
+        }
+        const i16 saved = c.g.position.score;
+        applyDeep(c, m, ply);
+        const int r = scoreApplied<N, W>(c, m, ply + 1, cl, ch);
+        undo(c, m, saved);
+        if (W) {
+            if (r >= ch) {
+                remember(c, m, ply);
+                return hi;
+            }
+            if (r > cl) {
+                if (r >= -KingLostScore) someDoNotLose = true;
+                if (r > best) best = r;
+            }
+            if (best >= hi) return hi;
+        } else {
+            if (r <= cl) {
+                remember(c, m, ply);
+                return lo;
+            }
+            if (r < ch) {
+                if (r <= KingLostScore) someDoNotLose = true;
+                if (r < best) best = r;
+            }
+            if (best <= lo) return lo;
+        }
+    }
+    if (atPly1 && !someDoNotLose) {
+        // every move loses the king (or there is none): the stalemate test
+        i16 count;
+        if (l.n == 0) {
+            resolveCount(c);
+            count = c.refCount;
+        } else {
+            int last = 0;
+            for (int i = 1; i < l.n; ++i)
+                if (l.m[i].index > l.m[last].index) last = i;
+            count = countBelow<N, W>(c, l.m[last]);
+        }
+        const bool stalemate = probeStalemate<N, W>(c, count);
+        c.probeFired = true;
+        c.probeCount = c.g.ply2MoveCount;
+        if (stalemate) return 0;
+    }
+    return best;
+}
+
+template <int N, bool W>
+i16 root(Ctx<N>& c, Move& out) {
+    GameState& g = c.g;
+    MoveList l;
+    generate<N, W>(c, l);
+    int best = W ? -32700 : 32700;
+    Move bestMove{};
+    int piece = -1;
+    for (int i = 0; i < l.n; ++i) {
+        const FastMove& m = l.m[i];
+        if (m.piece != piece) {
+            if (W ? best > KingLostScore : best < -KingLostScore) break;
+            piece = m.piece;
+        }
+        const i16 saved = g.position.score;
+        ++g.movesTried;
+        applyMoveImpl<N, false>(g, g.position, asMove(m), 0);
+        const bool leafChild = decided(g.position.score);
+        c.probeFired = false;
+        const int r = W ? scoreApplied<N, W>(c, m, 1, best, kInf) : scoreApplied<N, W>(c, m, 1, -kInf - 1, best);
+        if (!leafChild) {
+            if (c.probeFired) {
+                c.refCount = c.probeCount;
+                c.pending = false;
+            } else {
+                c.pending = true;
+                c.pendingPosition = g.position;
+            }
+        }
+        undo(c, m, saved);
+        if (W ? r > best : r < best) {
+            best = r;
+            bestMove = asMove(m);
+        }
+    }
+    resolveCount(c);
+    g.ply2MoveCount = c.refCount;
+    out = bestMove;
+    return wrap16(best);
+}
+
+// ---- the bound behind the wrap guard
+
+template <int N>
+bool leafValuesClearOfTheEdge(const GameState& g, int depth) {
+    const VariantRules& r = *g.rules;
+    auto abs = [](int v) { return v < 0 ? -v : v; };
+    const int h = g.halfMoveCount;
+    int pawnAdvance = 0;
+    for (int rank = 1; rank <= N; ++rank) {
+        pawnAdvance = std::max(pawnAdvance, abs(apply_detail::pawnAdvance(r, true, rank, h)));
+        pawnAdvance = std::max(pawnAdvance, abs(apply_detail::pawnAdvance(r, false, rank, h)));
+    }
+    // the largest change one move makes to the word, every term at once
+    const int oneMove = 20000 + 3 * 40 + abs(r.knightDevelopment) + abs(r.knightEdge) + pawnAdvance +
+                        std::max(abs(r.autoPromotionBonus), 820) + abs(r.centreFilePawnTerm) + 26 * N +
+                        std::max<int>(abs(r.noiseOffset), abs(r.noiseRange)) + abs(h) + abs(h / 4);
+    // the largest ply-2 count: the most moves either side could make, with
+    // one more queen
+    int mobility[2] = {0, 0};
+    for (int f = 1; f <= N; ++f) {
+        for (int rank = 1; rank <= N; ++rank) {
+            const i16 code = g.position.at(f, rank);
+            if (code == 0) continue;
+            const int kind = abs(code);
+            int most = 8;  // knight, king
+            if (kind == PawnCode) most = 4;
+            else if (kind == RookCode) most = 2 * (N - 1);
+            else if (kind == r.bishopCode) most = 2 * N - 3;
+            else if (kind == QueenCode) most = 4 * N - 5;
+            mobility[code > 0 ? 0 : 1] += most;
+        }
+    }
+    const int count = std::max(mobility[0], mobility[1]) + 4 * N - 5;
+    const int weight = std::max(abs(r.whiteLeafWeight), abs(r.blackLeafWeight));
+    const int bias = std::max({weight * count, abs(wrap16(r.whiteLeafWeight * g.ply2MoveCount)),
+                               abs(wrap16(r.blackLeafWeight * g.ply2MoveCount))});
+    const int leafMost = 8999 + oneMove + bias;
+    return leafMost + 100 * (depth + 2) < kInf - 100;
+}
+
+template <int N>
+i16 fastSearch(GameState& g, bool whiteToMove, Move& out) {
+    Ctx<N> c(g, whiteToMove);
+    c.margin = leafValuesClearOfTheEdge<N>(g, c.depth);
+    c.refCount = g.ply2MoveCount;
+    return whiteToMove ? root<N, true>(c, out) : root<N, false>(c, out);
+}
+
+bool standardCodesOnly(const GameState& g) {
+    const VariantRules& r = *g.rules;
+    const int n = r.boardSide;
+    for (int f = 1; f <= n; ++f) {
+        for (int rank = 1; rank <= n; ++rank) {
+            const i16 code = g.position.at(f, rank);
+            const i16 kind = code < 0 ? wrap16(-code) : code;
+            if (kind != 0 && kind != PawnCode && kind != r.knightCode && kind != r.bishopCode &&
+                kind != RookCode && kind != QueenCode && kind != KingCode)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool fastSearchApplies(const GameState& g, i16 ply) {
+    const VariantRules& r = *g.rules;
+    if (ply != 0 || r.applyMove) return false;
+    if (r.boardSide != 6 && r.boardSide != 8) return false;
+    if (g.searchDepth < 1 || g.searchDepth > kMaxPly - 2) return false;
+    if (decided(g.position.score)) return false;
+    return standardCodesOnly(g);
+}
+
+i16 searchBestMoveFast(GameState& g, bool whiteToMove, Move& out, i16 ply) {
+    if (!fastSearchApplies(g, ply)) return searchBestMoveReference(g, whiteToMove, out, ply);
+    if (g.rules->boardSide == 6) return fastSearch<6>(g, whiteToMove, out);
+    return fastSearch<8>(g, whiteToMove, out);
+}
+
+}  // namespace kivo
