@@ -1,16 +1,24 @@
-// kivo-bench: runs the computer's search on a fixed set of positions and
-// prints, for each position and depth, the best move, the score, the number
-// of moves applied, the time and the moves applied per second.
+// kivo-bench: runs the computer's search on a fixed set of positions of
+// KIVO, TALMIRO and ZORVIK and prints, for each position and depth, the best
+// move, the score, the moves applied and the time of the reference search and
+// of the fast one, with the speed-up; then per program and depth the summed
+// speed-up, and for the 6x6 programs the median time of the fast search at
+// searchDepth 9 (where the reference is not run).
 //
 //   kivo-bench [--search reference|fast|both] [--max-depth N] [--seed N]
+//              [--program kivo|talmiro|zorvik|all] [--no-level9]
 //
 // Everything but the times is the same on every run (the generator is seeded
 // before every search), so the node counts are a signature of the search: a
-// change that should not alter the search must leave them unchanged.
+// change that should not alter the search must leave them unchanged. With
+// both searches a position whose results differ is marked MISMATCH and the
+// exit code is 1. Single-threaded.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +40,7 @@ struct BenchPosition {
 struct BenchSet {
     const VariantRules& (*rules)();
     std::vector<BenchPosition> positions;
+    i16 fastOnlyDepth = 0;  // also searched here by the fast search alone (0: none)
 };
 
 const std::vector<BenchSet>& benchSets() {
@@ -49,7 +58,33 @@ const std::vector<BenchSet>& benchSets() {
              {"rook-ending", "Kg1 Rd1 Pa2 Pf2 Pg2 Ph2 kg8 rd8 pa7 pf7 pg7 ph7", 40, "g1f1 g8f8", false, 5},
              {"queen-vs-rook", "Kc3 Qd4 Pb2 kf7 re6 pg6 ph5", 60, "d4d5 f7f6", false, 5},
              {"pawn-ending", "Ke3 Pa4 Pb3 Pf4 Pg3 ke6 pa5 pb6 pf5 pg6", 50, "e3d4 e6d6", false, 5},
-         }},
+             {"italian-5", nullptr, 0, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 d2d3 f8c5 c2c3 d7d6 b1d2 a7a6", false, -5},
+             {"middlegame-5",
+              "Kg1 Qd2 Ra1 Rf1 Bc4 Nc3 Pa2 Pb2 Pc2 Pe4 Pf2 Pg2 Ph2 "
+              "kg8 qd8 ra8 rf8 be6 nc6 pa7 pb7 pc7 pd6 pf7 pg7 ph7",
+              24, "", false, -5},
+         },
+         0},
+        {talmiroRules,
+         {
+             {"start", nullptr, 0, "", false, 5},
+             {"opening", nullptr, 0, "c2c3 c5c4 b1a3 e6d4 e2e3 d4b3", false, 5},
+             {"middlegame", "Kd1 Qc2 Ra1 Rf1 Nc3 Ne3 Pa2 Pb2 Pd3 Pe2 Pf2 kd6 qc6 ra6 rf6 nb4 ne6 pa5 pb5 pc4 pe5 pf5",
+              16, "", false, 5},
+             {"rook-ending", "Kc2 Rd1 Pa3 Pe3 kb5 rc6 pa5 pf4", 40, "", false, 5},
+             {"queen-ending", "Kd1 Qd3 Pb2 Pe2 kc6 qd5 pb5 pf5", 30, "", true, 5},
+         },
+         9},
+        {zorvikRules,
+         {
+             {"start", nullptr, 0, "", false, 5},
+             {"opening", nullptr, 0, "d2d3 c5c4 e1c3 b6d4 c1b3 d4c3", false, 5},
+             {"middlegame", "Kd1 Ra1 Rf1 Bb2 Bd3 Nc3 Pa2 Pc2 Pd4 Pe3 Pf2 kd6 ra6 rf6 bb5 be6 nc4 pa5 pb4 pd5 pe4 pf5",
+              18, "", false, 5},
+             {"rook-ending", "Kc1 Re1 Bd3 Pa2 Pf3 kd6 rb6 bc5 pa5 pe4", 44, "", false, 5},
+             {"minor-ending", "Kc2 Bc4 Nd3 Pb3 Pe3 kd5 bf5 nb5 pa4 pf4", 36, "", false, 5},
+         },
+         9},
     };
     return sets;
 }
@@ -136,9 +171,44 @@ std::string moveText(Move m) {
     return s;
 }
 
+struct Outcome {
+    i16 score = 0;
+    Move best{};
+    uint64_t nodes = 0;
+    double seconds = 0;
+    Position position;
+    uint64_t rng = 0;
+    i16 ply2MoveCount = 0;
+};
+
+Outcome runSearch(const VariantRules& rules, const BenchPosition& bp, int depth, uint32_t seed,
+                  const SearchKind& kind) {
+    GameState g;
+    setUp(g, rules, bp);
+    seedRng(g.rng, seed);
+    g.searchDepth = wrap16(depth);
+    const Position before = g.position;
+    Outcome o;
+    const auto t0 = std::chrono::steady_clock::now();
+    o.score = kind.search(g, g.sideToMove, o.best, 0);
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!(g.position == before)) fail("the search changed the position", bp.name);
+    o.nodes = g.movesTried;
+    o.position = g.position;
+    o.rng = g.rng.state;
+    o.ply2MoveCount = g.ply2MoveCount;
+    return o;
+}
+
+bool sameOutcome(const Outcome& a, const Outcome& b) {
+    return a.score == b.score && a.best == b.best && a.position == b.position && a.rng == b.rng &&
+           a.ply2MoveCount == b.ply2MoveCount;
+}
+
 int run(int argc, char** argv) {
     const SearchKind kinds[] = {{"reference", searchBestMoveReference}, {"fast", searchBestMoveFast}};
-    std::vector<SearchKind> chosen = {kinds[0]};
+    bool useReference = true, useFast = true, level9 = true;
+    std::string_view programFilter = "all";
     int maxDepth = 5;
     uint32_t seed = 1;
     for (int i = 1; i < argc; ++i) {
@@ -146,9 +216,9 @@ int run(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a == "--search" && value) {
             const std::string_view v = value;
-            if (v == "reference") chosen = {kinds[0]};
-            else if (v == "fast") chosen = {kinds[1]};
-            else if (v == "both") chosen = {kinds[0], kinds[1]};
+            if (v == "reference") useReference = true, useFast = false;
+            else if (v == "fast") useReference = false, useFast = true;
+            else if (v == "both") useReference = useFast = true;
             else fail("unknown search", v);
             ++i;
         } else if (a == "--max-depth" && value) {
@@ -157,47 +227,84 @@ int run(int argc, char** argv) {
         } else if (a == "--seed" && value) {
             seed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
             ++i;
+        } else if (a == "--program" && value) {
+            programFilter = value;
+            ++i;
+        } else if (a == "--no-level9") {
+            level9 = false;
         } else {
-            std::fprintf(stderr, "usage: kivo-bench [--search reference|fast|both] [--max-depth N] [--seed N]\n");
+            std::fprintf(stderr,
+                         "usage: kivo-bench [--search reference|fast|both] [--max-depth N] [--seed N]\n"
+                         "                  [--program kivo|talmiro|zorvik|all] [--no-level9]\n");
             return 2;
         }
     }
 
     uint64_t totalNodes = 0;
     double totalSeconds = 0;
-    std::printf("%-8s %-10s %-15s %5s %5s %6s %12s %9s %12s\n", "program", "search", "position", "depth",
-                "best", "score", "nodes", "time s", "nodes/s");
+    bool mismatch = false;
+    std::printf("%-8s %-15s %5s %5s %6s %12s %9s %12s %9s %8s\n", "program", "position", "depth", "best", "score",
+                "ref nodes", "ref s", "fast nodes", "fast s", "speedup");
     for (const BenchSet& set : benchSets()) {
         const VariantRules& rules = set.rules();
+        if (programFilter != "all" && programFilter != rules.programName) continue;
+        std::map<int, std::pair<double, double>> sums;  // depth: reference, fast seconds
+        std::vector<double> deepTimes;
         for (const BenchPosition& bp : set.positions) {
-            for (const SearchKind& kind : chosen) {
-                for (int depth = 1; depth <= bp.maxDepth && depth <= maxDepth; ++depth) {
-                    GameState g;
-                    setUp(g, rules, bp);
-                    seedRng(g.rng, seed);
-                    g.searchDepth = wrap16(depth);
-                    const Position before = g.position;
-                    Move best{};
-                    const auto t0 = std::chrono::steady_clock::now();
-                    const i16 score = kind.search(g, g.sideToMove, best, 0);
-                    const double seconds =
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                    if (!(g.position == before)) fail("the search changed the position", bp.name);
-                    const uint64_t nodes = g.movesTried;
-                    totalNodes += nodes;
-                    totalSeconds += seconds;
-                    std::printf("%-8s %-10s %-15s %5d %5s %6d %12llu %9.3f %12.0f\n", rules.programName,
-                                kind.name, bp.name, depth, moveText(best).c_str(), score,
-                                static_cast<unsigned long long>(nodes), seconds,
-                                seconds > 0 ? static_cast<double>(nodes) / seconds : 0.0);
-                    std::fflush(stdout);
+            const int top = bp.maxDepth < 0 ? -bp.maxDepth : bp.maxDepth;
+            const int from = bp.maxDepth < 0 ? top : 1;  // negative: that depth only
+            std::vector<int> depths;
+            for (int depth = from; depth <= top && depth <= maxDepth; ++depth) depths.push_back(depth);
+            const bool deep = set.fastOnlyDepth > 0 && level9 && useFast;
+            if (deep) depths.push_back(set.fastOnlyDepth);
+            for (int depth : depths) {
+                const bool fastOnly = deep && depth == set.fastOnlyDepth;
+                Outcome ref, fast;
+                const bool doRef = useReference && !fastOnly, doFast = useFast;
+                if (doRef) ref = runSearch(rules, bp, depth, seed, kinds[0]);
+                if (doFast) fast = runSearch(rules, bp, depth, seed, kinds[1]);
+                const Outcome& shown = doFast ? fast : ref;
+                const bool differs = doRef && doFast && !sameOutcome(ref, fast);
+                mismatch = mismatch || differs;
+                totalNodes += ref.nodes + fast.nodes;
+                totalSeconds += ref.seconds + fast.seconds;
+                char refNodes[24] = "-", refTime[24] = "-", fastNodes[24] = "-", fastTime[24] = "-", ratio[24] = "-";
+                if (doRef) {
+                    std::snprintf(refNodes, sizeof refNodes, "%llu", static_cast<unsigned long long>(ref.nodes));
+                    std::snprintf(refTime, sizeof refTime, "%.3f", ref.seconds);
+                }
+                if (doFast) {
+                    std::snprintf(fastNodes, sizeof fastNodes, "%llu", static_cast<unsigned long long>(fast.nodes));
+                    std::snprintf(fastTime, sizeof fastTime, "%.3f", fast.seconds);
+                }
+                if (doRef && doFast && fast.seconds > 0)
+                    std::snprintf(ratio, sizeof ratio, "%.1f", ref.seconds / fast.seconds);
+                std::printf("%-8s %-15s %5d %5s %6d %12s %9s %12s %9s %8s%s\n", rules.programName, bp.name, depth,
+                            moveText(shown.best).c_str(), shown.score, refNodes, refTime, fastNodes, fastTime, ratio,
+                            differs ? "  MISMATCH" : "");
+                std::fflush(stdout);
+                if (fastOnly) {
+                    deepTimes.push_back(fast.seconds);
+                } else if (doRef && doFast) {
+                    sums[depth].first += ref.seconds;
+                    sums[depth].second += fast.seconds;
                 }
             }
         }
+        for (const auto& [depth, t] : sums)
+            std::printf("speedup %s depth %d: %.1f\n", rules.programName, depth,
+                        t.second > 0 ? t.first / t.second : 0.0);
+        if (!deepTimes.empty()) {
+            std::sort(deepTimes.begin(), deepTimes.end());
+            const size_t n = deepTimes.size();
+            const double median = n % 2 ? deepTimes[n / 2] : (deepTimes[n / 2 - 1] + deepTimes[n / 2]) / 2;
+            std::printf("median %s depth %d: %.3f s\n", rules.programName, set.fastOnlyDepth, median);
+        }
+        std::fflush(stdout);
     }
     std::printf("total: %llu nodes, %.0f nodes/s\n", static_cast<unsigned long long>(totalNodes),
                 totalSeconds > 0 ? static_cast<double>(totalNodes) / totalSeconds : 0.0);
-    return 0;
+    return mismatch ? 1 : 0;
 }
 
 }  // namespace

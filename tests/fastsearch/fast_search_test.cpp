@@ -1,0 +1,194 @@
+// The fast search against the reference: a differential sample of random
+// positions, hand-made positions for each place where a pruning search could
+// part from the reference, and whole games that must replay identically.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../engine/board_fixture.h"
+#include "core/engine/search_fast.h"
+#include "core/engine/search_fast_diff.h"
+
+namespace kivo {
+namespace {
+
+using testing::quietRules;
+using testing::stateWith;
+
+bool sanitized() { return std::getenv("KIVO_SANITIZED") != nullptr; }
+
+TEST(FastSearchDiff, RandomPositionsOfEveryProgramAgree) {
+    for (const VariantRules* rules : {&kivoRules(), &talmiroRules(), &zorvikRules()}) {
+        DiffOptions o;
+        o.rules = rules;
+        o.count = sanitized() ? 30 : 240;
+        o.maxDepth = sanitized() ? 3 : 4;
+        o.deepEvery = sanitized() ? 0 : (rules->boardSide == 6 ? 20 : 0);
+        o.deepMax = 5;
+        o.seed = 20240611;
+        o.jobs = 2;
+        const DiffResult r = runSearchDiff(o);
+        EXPECT_EQ(r.mismatches, 0) << rules->programName << "\n" << (r.reports.empty() ? "" : r.reports[0]);
+    }
+}
+
+// A hand-made case: the pieces, the side, the depth, the half-move count and
+// the leftover count; everything else as at a game start.
+DiffCase handMade(const VariantRules& rules, const char* placement, bool white, int depth, int halfMoves = 40,
+                  int leftover = 0, int word = 0) {
+    DiffCase c;
+    c.state = stateWith(rules, placement, wrap16(halfMoves));
+    c.state.searchDepth = wrap16(depth);
+    c.state.ply2MoveCount = wrap16(leftover);
+    c.state.position.score = wrap16(word);
+    seedRng(c.state.rng, 7);
+    c.whiteToMove = white;
+    return c;
+}
+
+struct TrapCase {
+    const char* name;
+    const char* placement;
+    bool white;
+    int depth;
+    int leftover;
+    int word;
+};
+
+TEST(FastSearchTraps, HandMadePositionsAgreeWithTheReference) {
+    const TrapCase cases[] = {
+        // the king can be taken at once, by a piece scanned after others
+        {"king capture cut", "Kc1 Qd2 Pe2 Nb1 Ra8 kh8 pg7 ph7", true, 3, 0, 0},
+        {"king capture cut, Black", "Kh1 Ph2 Pg2 ka8 qd7 rb1 nc6", false, 3, 0, 0},
+        // the cut inside a line: a rook that takes the king two plies down
+        {"king won deeper", "Kg1 Rd1 Pf2 Pg2 Ph2 kg8 rd8 pf7 pg7 ph7", true, 3, 5, 0},
+        // stalemate at ply 1: g5-g6 leaves Black only king-losing moves
+        {"stalemate at ply 1", "Kf7 Qg5 kh8", true, 2, 0, 0},
+        {"stalemate at ply 1, deeper", "Kf7 Qg5 kh8", true, 3, 11, 0},
+        {"stalemate at ply 1, Black", "Kh1 kf2 qg4", false, 3, 0, 0},
+        {"mate at ply 1", "Kg6 Qa7 kg8", true, 3, 0, 0},
+        // a root move takes the king: its leaf uses the count left by the
+        // subtree of the move before it, or by the previous search
+        {"leaf below a king capture", "Kd1 Nb3 Pa2 Pc2 Qe6 ke8 pd7 pf7", true, 3, 23, 0},
+        {"leaf below the first root move", "Ng6 Kc1 kh8", true, 3, 41, 0},
+        // words just inside the thresholds
+        {"word 8990", "Kg1 Rd1 Pg2 kg8 rd8 pg7", true, 3, 0, 8990},
+        {"word -8999", "Kg1 Rd1 Pg2 kg8 rd8 pg7", false, 3, 0, -8999},
+        {"word 8999 with a capture", "Kg1 Qd1 Pg2 kg8 rd8 pg7", true, 3, 0, 8999},
+        // no king for Black and nothing that moves after the pawn capture: a
+        // node without moves is worth 32700, which the structure bonus wraps
+        {"no moves behind a pawn capture", "Kh1 Pd3 Pd4 Pd5 Pe4 Pa2 pe5 pd6 pa7", false, 3, 0, 0},
+        {"blocked and kingless", "Kh1 Pd3 Pd4 Pd5 pe5 pd6", true, 4, 0, 0},
+    };
+    static const VariantRules quiet = quietRules(kivoRules());
+    for (const VariantRules* rules : {&kivoRules(), &quiet}) {
+        for (const TrapCase& t : cases) {
+            const DiffCase c = handMade(*rules, t.placement, t.white, t.depth, 40, t.leftover, t.word);
+            EXPECT_EQ(compareSearches(c), "") << t.name;
+        }
+    }
+}
+
+TEST(FastSearchTraps, TheLeftoverCountReachesTheScoreAndIsLeftAsTheReferenceLeavesIt) {
+    // the knight's first move takes the king: the leaf directly below it
+    // carries 6 x the count left by the previous search
+    static const VariantRules quiet = quietRules(kivoRules());
+    for (int leftover : {0, 5, 40}) {
+        DiffCase c = handMade(quiet, "Ng6 Kc1 kh8", true, 3, 40, leftover);
+        GameState g = c.state;
+        Move best;
+        const i16 v = searchBestMoveFast(g, true, best, 0);
+        // the king, 20 nearer, the knight to the edge; Black is to move there
+        EXPECT_EQ(v, 20000 + 20 - 26 - 6 * leftover);
+        EXPECT_EQ(compareSearches(c), "") << leftover;
+    }
+}
+
+TEST(FastSearchTraps, TiesKeepTheFirstMoveInTheGenerationOrder) {
+    // a mirror-symmetric position without noise: many root moves score the
+    // same, and the first of them must be the one played
+    static const VariantRules quiet = quietRules(kivoRules());
+    static const VariantRules quietSmall = quietRules(talmiroRules());
+    for (int depth = 1; depth <= 4; ++depth) {
+        EXPECT_EQ(compareSearches(handMade(quiet, "Kd1 Ra1 Rh1 Pc2 Pf2 kd8 ra8 rh8 pc7 pf7", true, depth)), "");
+        EXPECT_EQ(compareSearches(handMade(quietSmall, "Kc1 Na1 Nf1 Pb2 Pe2 kc6 na6 nf6 pb5 pe5", false, depth)), "");
+    }
+}
+
+TEST(FastSearchTraps, SixBySixTrapsAgree) {
+    const TrapCase cases[] = {
+        {"king capture", "Kc1 Qa3 Nb1 Pb2 kf6 pe5 pf5", true, 5, 3, 0},
+        {"stalemate at ply 1", "Ke4 Qd5 kf6", true, 4, 0, 0},
+        {"ending", "Kc2 Rd1 Pa3 Pe3 kb5 rc6 pa5 pf4", true, 5, 9, 0},
+    };
+    for (const VariantRules* rules : {&talmiroRules(), &zorvikRules()}) {
+        for (const TrapCase& t : cases) {
+            if (rules == &zorvikRules() && std::string(t.placement).find('Q') != std::string::npos) continue;
+            const int depth = sanitized() ? t.depth - 1 : t.depth;
+            EXPECT_EQ(compareSearches(handMade(*rules, t.placement, t.white, depth, 30, t.leftover)), "")
+                << rules->programName << ": " << t.name;
+        }
+    }
+}
+
+TEST(FastSearch, CallsItDoesNotHandleGoToTheReference) {
+    GameState g = stateWith(kivoRules(), "Kc1 kh8", 10);
+    g.searchDepth = 2;
+    EXPECT_TRUE(fastSearchApplies(g, 0));
+    EXPECT_FALSE(fastSearchApplies(g, 1));
+    g.position.score = 9000;
+    EXPECT_FALSE(fastSearchApplies(g, 0));
+    g.position.score = 0;
+    g.searchDepth = 0;
+    EXPECT_FALSE(fastSearchApplies(g, 0));
+    g.searchDepth = 2;
+    g.rules = &kivoposRules();  // its own move application
+    EXPECT_EQ(fastSearchApplies(g, 0), kivoposRules().applyMove == nullptr);
+}
+
+// Autoplay: the computer plays both sides, each move found by the search and
+// applied as a real move, the depth following the program's policy.
+std::string autoplay(const VariantRules& rules, i16 level, uint32_t seed, bool fast, int halfMoves) {
+    GameState g;
+    initGameState(g, rules, nullptr);
+    seedRng(g.rng, seed);
+    g.level = level;
+    g.searchDepth = rules.startDepthIsLevel ? level : 1;
+    g.bothSidesSame = true;
+    for (int half = 0; half < halfMoves && !g.gameOver; ++half) {
+        g.humanSide = !g.sideToMove;
+        Move best{};
+        const i16 score = fast ? searchBestMove(g, g.sideToMove, best, 0)
+                               : searchBestMoveReference(g, g.sideToMove, best, 0);
+        if (best.fromFile == 0) break;
+        g.lastScore = score;
+        applyMove(g, g.position, best, -1);
+        recordMove(g, best);
+        g.previousScore = g.lastScore;
+        g.sideToMove = !g.sideToMove;
+        g.halfMoveCount = wrap16(g.halfMoveCount + 1);
+        if (rules.updateSearchDepth) rules.updateSearchDepth(g); else updateSearchDepth(g);
+        testMateScore(g);
+    }
+    return g.gameRecord + " / count " + std::to_string(g.ply2MoveCount) + " / rng " + std::to_string(g.rng.state);
+}
+
+TEST(FastSearchReplay, AutoplayGamesAreTheSameWithEitherSearch) {
+    struct Game {
+        const VariantRules* rules;
+        i16 level;
+        int halfMoves;
+    } games[] = {{&kivoRules(), 3, 40}, {&talmiroRules(), 4, 50}, {&zorvikRules(), 4, 50}};
+    for (const Game& game : games) {
+        for (uint32_t seed : {3u, 99u}) {
+            const int n = sanitized() ? game.halfMoves / 4 : game.halfMoves;
+            EXPECT_EQ(autoplay(*game.rules, game.level, seed, true, n),
+                      autoplay(*game.rules, game.level, seed, false, n))
+                << game.rules->programName << " seed " << seed;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kivo
