@@ -82,7 +82,7 @@ const std::vector<BenchSet>& benchSets() {
              {"middlegame", "Kd1 Ra1 Rf1 Bb2 Bd3 Nc3 Pa2 Pc2 Pd4 Pe3 Pf2 kd6 ra6 rf6 bb5 be6 nc4 pa5 pb4 pd5 pe4 pf5",
               18, "", false, 5},
              {"rook-ending", "Kc1 Re1 Bd3 Pa2 Pf3 kd6 rb6 bc5 pa5 pe4", 44, "", false, 5},
-             {"minor-ending", "Kc2 Bc4 Nd3 Pb3 Pe3 kd5 bf5 nb5 pa4 pf4", 36, "", false, 5},
+             {"minor-ending", "Kc2 Bc4 Nd3 Pb3 Pe3 kd6 bf5 nb5 pa4 pf4", 36, "", false, 5},
          },
          9},
     };
