@@ -52,6 +52,7 @@ TEST(Program, GameStartFollowsTheProgramsRules) {
         h.g.startPosition.score = 0;
         h.g.startBlackKing = {2, 2};
         h.g.chosenHumanSide = false;
+        h.g.lastKey = 27;
         startGame(h.g);
         const char* name = c.rules->programName;
         EXPECT_EQ(h.g.searchDepth, c.depth) << name;
