@@ -172,9 +172,11 @@ TEST(ClosingScene, EnterEndsItAfterTheStepInWhichItIsRead) {
     struct Case {
         const char* waiting;
         size_t steps;
-    } cases[] = {{"\r", 1}, {"x\r", 2}, {"xyz", 196}};
+        char lastKey = 27;  // read during the last game
+    } cases[] = {{"\r", 1}, {"x\r", 2}, {"xyz", 196}, {"", 196, '\r'}};
     for (const Case& c : cases) {
         Closing h(kivoRules());
+        h.g.lastKey = c.lastKey;
         pushKeys(h.host.waitingKeys, c.waiting);
         runClosingScene(h.g);
         EXPECT_EQ(walk.moves.size(), c.steps) << c.waiting;
