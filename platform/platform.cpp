@@ -10,7 +10,11 @@ void delayMs(Platform& p, int ms) { p.ops.delayMs(p, ms); }
 void toneOn(Platform& p, int freqHz) { p.ops.toneOn(p, freqHz); }
 void toneOff(Platform& p) { p.ops.toneOff(p); }
 bool enterGraphics(Platform& p) { return p.ops.enterGraphics(p); }
-void leaveGraphics(Platform& p) { p.ops.leaveGraphics(p); }
+// Returning to the text mode starts it afresh: a blank console, cursor home.
+void leaveGraphics(Platform& p) {
+    p.ops.leaveGraphics(p);
+    conClear(p.console);
+}
 void reportState(Platform& p, std::string_view json) { p.ops.reportState(p, json); }
 
 // From the time of day: hundredths since midnight.

@@ -83,10 +83,13 @@ template <int N, class P, bool White, bool PawnCapture = false>
 inline void tryMove(GameState& g, SearchNode& n, int toRank, int toFile, i16 own) {
     const int r = n.pieceRank, f = n.pieceFile;
     n.savedTarget = square<N, P>(g, toFile, toRank);
-    n.currentMove = Move{n.pieceRank, n.pieceFile, wrap16(toRank), wrap16(toFile)};
+    // The move goes to apply from a local: read back from the record it would
+    // stall on the stores just made.
+    const Move move{n.pieceRank, n.pieceFile, wrap16(toRank), wrap16(toFile)};
+    n.currentMove = move;
     n.savedEval = g.position.score;
     ++g.movesTried;
-    P::apply(g, g.position, n.currentMove, n.ply);
+    P::apply(g, g.position, move, n.ply);
     n.moveScore = P::search(g, !White, n.currentMove, wrap16(n.ply + 1));
     if constexpr (PawnCapture) {
         // Pawn structure, looked at with the capture still on the board.

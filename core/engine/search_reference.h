@@ -15,18 +15,27 @@ inline i16 leafValue(const GameState& g, bool whiteToMove) {
     return wrap16(g.position.score - wrap16(r.blackLeafWeight * g.ply2MoveCount));
 }
 
+template <int N, class P>
+i16 referenceInterior(GameState& g, bool whiteToMove, Move& out, i16 ply, bool stalemateProbe);
+
 // One node. stalemateProbe marks the one-ply search of the stalemate test,
 // which makes no stalemate test of its own: with searchDepth 1 the probe runs
 // at ply 1 too, and in a position where neither side has a move the two
-// probes would call each other for ever.
+// probes would call each other for ever. Steps 1 to 4 (the leaf) are inline,
+// since every applied move calls them.
 template <int N, class P>
-i16 referenceSearch(GameState& g, bool whiteToMove, Move& out, i16 ply, bool stalemateProbe = false) {
-    // 1-4: reset of the ply-2 count, the leaf
+inline i16 referenceSearch(GameState& g, bool whiteToMove, Move& out, i16 ply, bool stalemateProbe = false) {
+    // 1, 2, 4: reset of the ply-2 count, the leaf
     if (ply == 2) g.ply2MoveCount = 0;
     const i16 word = g.position.score;
     const bool decided = word >= KingLostScore || word <= -KingLostScore;
     if (decided || ply > g.searchDepth) return leafValue(g, whiteToMove);
+    return referenceInterior<N, P>(g, whiteToMove, out, ply, stalemateProbe);
+}
 
+template <int N, class P>
+[[gnu::noinline]] i16 referenceInterior(GameState& g, bool whiteToMove, Move& out, i16 ply, bool stalemateProbe) {
+    // 3
     SearchNode n;
     n.bestScore = whiteToMove ? -32700 : 32700;
     n.whiteToMove = whiteToMove;

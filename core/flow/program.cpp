@@ -15,15 +15,6 @@ namespace {
 constexpr int Green = 2;
 constexpr int Esc = 27, Enter = 13;
 
-// Redraws one square with whatever code now stands there.
-void redrawSquare(GameState& g, int file, int rank, i16 code) {
-    if (code != 0) {
-        drawPiece(g, file, rank, code);
-    } else {
-        drawEmptySquare(g, file, rank);
-    }
-}
-
 }  // namespace
 
 int runGame(Platform& p, const void* rules) {
@@ -33,7 +24,7 @@ int runGame(Platform& p, const void* rules) {
     seedRng(g->rng, startSeed(p));
     g->showMoveHook = &showMove;
     g->promotionHook = &promptPromotion;
-    g->drawSquareHook = &redrawSquare;
+    g->drawSquareHook = &drawSquare;
     int code = 0;
     try {
         code = r.runProgram ? r.runProgram(*g) : runProgram(*g);
