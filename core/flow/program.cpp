@@ -21,6 +21,8 @@ int runGame(Platform& p, const void* rules) {
     const auto& r = *static_cast<const VariantRules*>(rules);
     auto g = std::make_unique<GameState>();  // large: kept off the stack
     initGameState(*g, r, &p);
+    // Program start: the generator is seeded from the time of day (or --seed),
+    // once for every program's flow.
     seedRng(g->rng, startSeed(p));
     g->showMoveHook = &showMove;
     g->promotionHook = &promptPromotion;
@@ -137,7 +139,6 @@ void runTurnLoop(GameState& g) {
 
 int runProgram(GameState& g) {
     Platform& p = *g.platform;
-    seedRng(g.rng, startSeed(p));
     showIntro(g);
     for (;;) {
         askModeColourSound(g);

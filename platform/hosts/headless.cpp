@@ -123,6 +123,10 @@ bool startHeadless(Platform& p, HeadlessHost& h, const HostOptions& options, std
 
 bool finishHeadless(Platform& p, HeadlessHost& h) {
     bool ok = true;
+    // Pictures of keys that were never delivered show the screen at exit.
+    for (size_t i = h.nextKey; i < h.script.keys.size(); ++i) {
+        for (const std::string& file : h.script.keys[i].shots) writeShot(p, file);
+    }
     for (const std::string& file : h.script.shotsAtExit) writeShot(p, file);
     if (!h.screenshotFile.empty()) {
         std::string error;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/display/rig.h"
 
 namespace kivo {
@@ -207,6 +209,39 @@ TEST(Sparkles, CirclesStayInsideTheSquareInTheirThreeColours) {
     }
     EXPECT_EQ(drawn + countColour(s, c.x + 6, c.y + 6, c.x + 43, c.y + 43, 0), inside);
     EXPECT_EQ(countColour(s, 0), ScreenWidth * ScreenHeight - drawn);
+}
+
+// A seeded run replays exactly only if every circle draws its numbers in the
+// same order: the colour (one real, a second one unless yellow), x, y, and the
+// tone only when sound is on. The circles and tones are predicted from a copy
+// of the generator.
+TEST(Sparkles, RandomNumbersAreDrawnColourFirstThenXThenYThenTone) {
+    for (bool sound : {true, false}) {
+        Rig r(kivoRules());
+        r.g.soundOn = sound;
+        Rig expected(kivoRules());
+        Rng rng = r.g.rng;
+        const Point c = r.corner(sq("f3"));
+        std::vector<int> tones;
+        for (int i = 0; i < 60; ++i) {
+            int colour = 14;
+            if (randomReal(rng) >= 0.33) colour = randomReal(rng) < 0.5 ? 12 : 8;
+            const int x = c.x + 10 + randomInt(rng, 30);
+            const int y = c.y + 10 + randomInt(rng, 30);
+            setColour(expected.screen(), colour);
+            drawCircle(expected.screen(), x, y, 4);
+            if (sound) tones.push_back(300 + randomInt(rng, 400));
+        }
+        tones.push_back(0);
+
+        sparkleSquare(r.g, 6, 3, 60);
+
+        EXPECT_TRUE(sameScreen(r.screen(), expected.screen())) << sound;
+        std::vector<int> heard;
+        for (const auto& t : r.host.tones) heard.push_back(t.second);
+        EXPECT_EQ(heard, tones) << sound;
+        EXPECT_EQ(randomInt(r.g.rng, 1000), randomInt(rng, 1000)) << sound;  // nothing more drawn
+    }
 }
 
 }  // namespace

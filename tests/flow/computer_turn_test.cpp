@@ -155,6 +155,10 @@ TEST(ComputerTurn, TauntsOnlyAComputerBlackThatWasAheadBy331) {
             Rng next = h.g.rng;
             const bool drawn = randomReal(next) < 0.24;
             const int r = randomInt(next, 13);
+            // The real is drawn only when the other conditions hold, r only
+            // for a taunt: the draws that follow depend on it.
+            Rng after = h.g.rng;
+            if (c.mayTaunt && randomReal(after) < 0.24) randomInt(after, 13);
             playTurn(h.g);
             std::string expected = "old";
             if (c.mayTaunt && drawn) {
@@ -162,6 +166,7 @@ TEST(ComputerTurn, TauntsOnlyAComputerBlackThatWasAheadBy331) {
                 if (r > 0) expected = kTaunts[r - 1];
             }
             EXPECT_EQ(h.g.messageText, expected) << "seed " << seed << " previous " << c.previousScore;
+            EXPECT_EQ(h.g.rng.state, after.state) << "seed " << seed << " previous " << c.previousScore;
         }
         if (c.mayTaunt) {
             EXPECT_GT(taunts, 3);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/display/display.h"
 #include "core/engine/engine.h"
 #include "core/flow/flow.h"
 #include "tests/flow/harness.h"
@@ -134,6 +137,29 @@ TEST(ClosingScene, TheKingWalksSingleStepsOnTheBoardWithFallingWaits) {
     }
 }
 
+TEST(ClosingScene, DrawsTheSevenNotesThenTheFileThenTheRankOfEachStep) {
+    for (uint32_t seed : {4u, 5u, 6u}) {
+        Closing h(kivoRules());
+        seedRng(h.g.rng, seed);
+        h.g.blackKingSquare = {4, 4};
+        h.g.position = Position{};  // nothing to capture on the first step
+        Rng r = h.g.rng;
+        std::vector<int> notes;
+        for (int i = 0; i < 7; ++i) notes.push_back(80 + randomInt(r, 40));
+        int df = 0, dr = 0;
+        do {
+            df = randomInt(r, 3) - 1;
+            dr = randomInt(r, 3) - 1;
+        } while (df == 0 && dr == 0);
+        pushKeys(h.host.waitingKeys, "\r");
+        runClosingScene(h.g);
+        ASSERT_EQ(walk.moves.size(), 1u);
+        EXPECT_EQ(walk.moves[0], (Move{4, 4, static_cast<i16>(4 + dr), static_cast<i16>(4 + df)})) << seed;
+        EXPECT_EQ(h.toneFrequencies(), std::vector<int>{notes[0]}) << seed;
+        EXPECT_EQ(h.g.rng.state, r.state) << seed;
+    }
+}
+
 TEST(ClosingScene, SilentWithSoundOffButTimedAlike) {
     Closing h(kivoRules(), false);
     const long long startMs = h.host.nowMs;
@@ -146,12 +172,63 @@ TEST(ClosingScene, EnterEndsItAfterTheStepInWhichItIsRead) {
     struct Case {
         const char* waiting;
         size_t steps;
-    } cases[] = {{"\r", 1}, {"x\r", 2}, {"xyz", 196}};
+        char lastKey = 27;  // read during the last game
+    } cases[] = {{"\r", 1}, {"x\r", 2}, {"xyz", 196}, {"", 196, '\r'}};
     for (const Case& c : cases) {
         Closing h(kivoRules());
+        h.g.lastKey = c.lastKey;
         pushKeys(h.host.waitingKeys, c.waiting);
         runClosingScene(h.g);
         EXPECT_EQ(walk.moves.size(), c.steps) << c.waiting;
+    }
+}
+
+// At every delay, the squares whose pixels changed since the previous one.
+struct Frames {
+    const VariantRules* rules = nullptr;
+    std::unique_ptr<Screen> previous;
+    std::vector<std::vector<Square>> changed;
+};
+Frames frames;
+
+void recordChangedSquares(Platform& p, int ms) {
+    hostOf(p).nowMs += ms;
+    const int n = frames.rules->boardSide;
+    std::vector<Square> changed;
+    for (int rank = 1; rank <= n; ++rank)
+        for (int file = 1; file <= n; ++file) {
+            const Point c = squareCorner(*frames.rules, file, rank);
+            bool differs = false;
+            for (int y = c.y; y < c.y + 50 && !differs; ++y)
+                for (int x = c.x; x < c.x + 50 && !differs; ++x)
+                    differs = p.screen.pixels[y][x] != frames.previous->pixels[y][x];
+            if (differs) changed.push_back({static_cast<i16>(file), static_cast<i16>(rank)});
+        }
+    frames.changed.push_back(changed);
+    *frames.previous = p.screen;
+}
+
+TEST(ClosingScene, TheSweepRunsRankByRankFromA1) {
+    for (const VariantRules* rules : {&kivoRules(), &zorvikRules()}) {
+        Closing h(*rules, false);
+        frames = Frames{rules, std::make_unique<Screen>(h.platform->screen), {}};
+        h.platform->ops.delayMs = &recordChangedSquares;
+        runClosingScene(h.g);
+        // The last step's wait is 0 ms, so the last delays are the sweep's,
+        // one after each square.
+        const int n = rules->boardSide;
+        ASSERT_GE(frames.changed.size(), static_cast<size_t>(n * n)) << rules->programName;
+        const size_t first = frames.changed.size() - static_cast<size_t>(n * n);
+        for (int k = 0; k < n * n; ++k) {
+            const Square expected{static_cast<i16>(k % n + 1), static_cast<i16>(k / n + 1)};
+            const std::vector<Square>& got = frames.changed[first + static_cast<size_t>(k)];
+            // The first interval also holds the king's last step.
+            if (k > 0) {
+                EXPECT_EQ(got.size(), 1u) << rules->programName << " square " << k;
+            }
+            EXPECT_NE(std::find(got.begin(), got.end(), expected), got.end())
+                << rules->programName << " square " << k;
+        }
     }
 }
 

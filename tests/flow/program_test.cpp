@@ -52,6 +52,7 @@ TEST(Program, GameStartFollowsTheProgramsRules) {
         h.g.startPosition.score = 0;
         h.g.startBlackKing = {2, 2};
         h.g.chosenHumanSide = false;
+        h.g.lastKey = 27;
         startGame(h.g);
         const char* name = c.rules->programName;
         EXPECT_EQ(h.g.searchDepth, c.depth) << name;
@@ -68,9 +69,15 @@ TEST(Program, GameStartFollowsTheProgramsRules) {
     }
 }
 
-// A turn that only counts; the game ends by the tests between turns.
+// A turn that only counts and reports a score; the game ends by the tests
+// between turns (or, as a safeguard, after ten turns).
 int turns = 0;
-void countingTurn(GameState&) { ++turns; }
+i16 turnScore = 0;
+void countingTurn(GameState& g) {
+    ++turns;
+    g.lastScore = turnScore;
+    if (turns == 10) g.gameOver = true;
+}
 void ownDepthPolicy(GameState& g) {
     if (turns == 3) g.gameOver = true;
 }
@@ -83,17 +90,21 @@ TEST(TurnLoop, BetweenTurnsTheTestsEndTheGame) {
         const char* waitingKey;
         int turns;
         char lastKey;
+        i16 score = 0;  // the score of every turn
     } cases[] = {
         {"a limit of 0 is reached after the first turn", false, true, "", 1, 'b'},
         {"without a time limit the limit is not tested", false, false, "x\x1b", 2, 27},
         {"the program's own policy replaces the time-out test", true, true, "", 3, 'b'},
         {"ESC waiting ends the game after the turn", true, false, "\x1b", 1, 27},
+        {"the score test sees the turn's score", false, false, "", 1, 'b', -9001},
+        {"a score of 9000 does not end the game", false, false, "", 10, 'b', 9000},
     };
     for (const Case& c : cases) {
         Harness h(kivoRules());
         h.rules.playTurn = &countingTurn;
         if (c.ownPolicy) h.rules.updateSearchDepth = &ownDepthPolicy;
         turns = 0;
+        turnScore = c.score;
         h.g.timeLimitOn = c.timeLimitOn;
         h.g.whiteLimit = h.g.blackLimit = 0;
         pushKeys(h.host.waitingKeys, c.waitingKey);
@@ -102,6 +113,7 @@ TEST(TurnLoop, BetweenTurnsTheTestsEndTheGame) {
         EXPECT_EQ(h.g.lastKey, c.lastKey) << c.name;
         EXPECT_EQ(h.g.halfMoveCount, c.turns) << c.name;
         EXPECT_EQ(h.g.sideToMove, c.turns % 2 == 0) << c.name;
+        EXPECT_EQ(h.g.previousScore, c.score) << c.name;
     }
 }
 

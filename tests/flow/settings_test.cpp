@@ -166,11 +166,14 @@ TEST(Settings, GraphicsPromptsWaitForYesOrNo) {
     }
 }
 
-TEST(Settings, PlayAnotherPromptIsErasedWithTheStatusLine) {
+TEST(Settings, PlayAnotherErasesTheMessageLineThenItselfAndTheStatusLine) {
     Harness h(kivoRules());
     h.platform->graphicsMode = true;
     h.g.statusText = "12. e2e4";
     outTextXY(h.platform->screen, 0, 420, "12. e2e4");  // drawn white earlier
+    h.g.messageText = "Do you play chess or dice?";    // a taunt, longer than the prompt
+    setColour(h.platform->screen, 3);
+    outTextXY(h.platform->screen, 180, 410, h.g.messageText);
     pushKeys(h.host.keys, "n");
     askPlayAnother(h.g);
     int lit = 0;

@@ -267,6 +267,9 @@ TEST_F(RunFixture, ResultsAndExitRequestsBecomeTheExitCode) {
     // A {shot} with no key after it is written at exit.
     EXPECT_EQ(run({"--headless", "--keys", "{shot " + file("late.png") + "}"}, returnsSeven, rec), 7);
     EXPECT_TRUE(fs::exists(dir / "late.png"));
+    // So is one whose key the program never read.
+    EXPECT_EQ(run({"--headless", "--keys", "{shot " + file("unread.png") + "}x"}, returnsSeven, rec), 7);
+    EXPECT_TRUE(fs::exists(dir / "unread.png"));
 }
 
 TEST_F(RunFixture, ABadCommandLineGivesTwoAndUsageWithoutRunningTheGame) {
