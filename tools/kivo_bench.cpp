@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/engine/engine.h"
+#include "core/engine/notation.h"
 
 namespace kivo {
 namespace {
@@ -89,25 +90,6 @@ const std::vector<BenchSet>& benchSets() {
     return sets;
 }
 
-i16 codeOf(const VariantRules& r, char letter) {
-    switch (letter) {
-        case 'K': return KingCode;
-        case 'Q': return QueenCode;
-        case 'R': return RookCode;
-        case 'B': return r.bishopCode;
-        case 'N': return r.knightCode;
-        case 'P': return PawnCode;
-        default: return 0;
-    }
-}
-
-bool parseSquare(std::string_view s, int& file, int& rank) {
-    if (s.size() != 2) return false;
-    file = s[0] - 'a' + 1;
-    rank = s[1] - '0';
-    return file >= 1 && file <= 8 && rank >= 1 && rank <= 8;
-}
-
 std::vector<std::string_view> words(const char* text) {
     std::vector<std::string_view> out;
     std::string_view s(text);
@@ -131,26 +113,17 @@ std::vector<std::string_view> words(const char* text) {
 void setUp(GameState& g, const VariantRules& rules, const BenchPosition& bp) {
     initGameState(g, rules, nullptr);
     if (bp.placement) {
-        g.position = Position{};
-        for (std::string_view w : words(bp.placement)) {
-            int file = 0, rank = 0;
-            const char letter = w.empty() ? ' ' : w[0];
-            const bool white = letter >= 'A' && letter <= 'Z';
-            const i16 code = codeOf(rules, white ? letter : static_cast<char>(letter - 'a' + 'A'));
-            if (code == 0 || !parseSquare(w.substr(1), file, rank)) fail("bad placement", w);
-            g.position.at(file, rank) = white ? code : wrap16(-code);
-            if (code == KingCode) (white ? g.whiteKingSquare : g.blackKingSquare) = Square{wrap16(file), wrap16(rank)};
-        }
+        std::string bad;
+        if (!placePieces(g, bp.placement, &bad)) fail("bad placement", bad);
         g.halfMoveCount = bp.halfMoveCount;
     }
     g.sideToMove = !bp.blackFirst;
     for (std::string_view w : words(bp.moves)) {
-        int ff = 0, fr = 0, tf = 0, tr = 0;
-        if (w.size() != 4 || !parseSquare(w.substr(0, 2), ff, fr) || !parseSquare(w.substr(2, 2), tf, tr))
-            fail("bad move", w);
+        Move m;
+        if (!parseMove(w, rules.boardSide, m)) fail("bad move", w);
         // the side not to move is the computer's: automatic promotion
         g.humanSide = !g.sideToMove;
-        applyMove(g, g.position, Move{wrap16(fr), wrap16(ff), wrap16(tr), wrap16(tf)}, -1);
+        applyMove(g, g.position, m, -1);
         g.sideToMove = !g.sideToMove;
         g.halfMoveCount = wrap16(g.halfMoveCount + 1);
     }
@@ -161,15 +134,6 @@ struct SearchKind {
     const char* name;
     i16 (*search)(GameState&, bool, Move&, i16);
 };
-
-std::string moveText(Move m) {
-    std::string s;
-    s += static_cast<char>('a' + m.fromFile - 1);
-    s += static_cast<char>('0' + m.fromRank);
-    s += static_cast<char>('a' + m.toFile - 1);
-    s += static_cast<char>('0' + m.toRank);
-    return s;
-}
 
 struct Outcome {
     i16 score = 0;

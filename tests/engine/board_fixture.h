@@ -7,21 +7,9 @@
 #include <string_view>
 
 #include "core/engine/engine.h"
+#include "core/engine/notation.h"
 
 namespace kivo::testing {
-
-inline i16 codeOf(const VariantRules& r, char letter) {
-    switch (letter) {
-        case 'K': return KingCode;
-        case 'Q': return QueenCode;
-        case 'R': return RookCode;
-        case 'B': return r.bishopCode;
-        case 'N': return r.knightCode;
-        case 'P': return PawnCode;
-    }
-    ADD_FAILURE() << "unknown piece letter " << letter;
-    return 0;
-}
 
 inline Square squareOf(std::string_view s) { return Square{wrap16(s[0] - 'a' + 1), wrap16(s[1] - '0')}; }
 
@@ -31,27 +19,13 @@ inline Move mv(std::string_view s) {
     return Move{from.rank, from.file, to.rank, to.file};
 }
 
-inline std::string text(Move m) {
-    return {static_cast<char>('a' + m.fromFile - 1), static_cast<char>('0' + m.fromRank),
-            static_cast<char>('a' + m.toFile - 1), static_cast<char>('0' + m.toRank)};
-}
+inline std::string text(Move m) { return moveText(m); }
 
 // Places the pieces on an empty board (evaluation word 0); the kings placed
 // become the king squares.
 inline void place(GameState& g, std::string_view placement) {
-    g.position = Position{};
-    while (!placement.empty()) {
-        const size_t start = placement.find_first_not_of(' ');
-        if (start == std::string_view::npos) break;
-        placement.remove_prefix(start);
-        const std::string_view w = placement.substr(0, 3);
-        placement.remove_prefix(w.size());
-        const bool white = w[0] >= 'A' && w[0] <= 'Z';
-        const i16 code = codeOf(*g.rules, static_cast<char>(white ? w[0] : w[0] - 'a' + 'A'));
-        const Square s = squareOf(w.substr(1));
-        g.position.at(s.file, s.rank) = white ? code : wrap16(-code);
-        if (code == KingCode) (white ? g.whiteKingSquare : g.blackKingSquare) = s;
-    }
+    std::string bad;
+    if (!placePieces(g, placement, &bad)) ADD_FAILURE() << "bad placement word " << bad;
 }
 
 inline GameState stateWith(const VariantRules& rules, std::string_view placement, i16 halfMoves = 0) {
