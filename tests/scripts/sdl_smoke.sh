@@ -34,14 +34,25 @@ unset SDL_VIDEODRIVER
 # keep a few small allocations to the end; they are not ours.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
+# Starts a program (the probe unless one is named) and waits for its window.
+# A program that could not reach the display at all is started once more: a
+# fresh X server sometimes refuses a connection right after another client left.
 start_probe() {
-    "$probe" >"$work/out.txt" 2>"$work/err.txt" &
-    probe_pid=$!
-    window=""
-    for _ in $(seq 100); do
-        window=$(xdotool search --name '^sdl_probe$' 2>/dev/null | head -n1)
+    local program=${1:-$probe} attempt
+    for attempt in 1 2; do
+        "$program" >"$work/out.txt" 2>"$work/err.txt" &
+        probe_pid=$!
+        window=""
+        for _ in $(seq 100); do
+            window=$(xdotool search --name "^$(basename "$program")\$" 2>/dev/null | head -n1)
+            [ -n "$window" ] && break
+            kill -0 "$probe_pid" 2>/dev/null || break
+            sleep 0.1
+        done
         [ -n "$window" ] && break
-        sleep 0.1
+        wait "$probe_pid" 2>/dev/null
+        probe_pid=""
+        sleep 0.5
     done
     [ -n "$window" ] || fail "no window appeared; stderr: $(cat "$work/err.txt")"
     sleep 0.5
@@ -87,6 +98,8 @@ PY
 }
 
 lit() { convert "$1" -colorspace gray -format '%[fx:maxima>0]' info:; }
+# How many pixels of the picture have the colour (e.g. "rgb(170,85,0)").
+pixels_of() { convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean*w*h]' info:; }
 
 # 1. A window that shows the console, takes keys and ends with 0.
 start_probe
@@ -115,9 +128,27 @@ close_window "$window" || fail "could not send the close request"
 wait_probe
 [ "$probe_rc" = 0 ] || fail "exit code $probe_rc after closing the window, want 0"
 
-# 3. No display: exit code 1 and one line on standard error.
+# 3. KIVO itself: the intro in green, then (two players, sound off, level 1,
+# no clock) the board with its brown squares; closing the window during the
+# game ends it with 0.
+kivo="$build/programs/kivo/kivo"
+if [ -x "$kivo" ]; then
+    start_probe "$kivo"
+    import -window root "$work/intro.png"
+    [ "$(pixels_of "$work/intro.png" 'rgb(0,170,0)')" -gt 1000 ] || fail "kivo: no green intro text"
+    xdotool mousemove 800 600 key --delay 150 Return 2 n 1 n
+    sleep 1
+    import -window root "$work/board.png"
+    # 32 brown squares of 50x50 at the window's integer scale (at least 1).
+    [ "$(pixels_of "$work/board.png" 'rgb(170,85,0)')" -ge 80000 ] || fail "kivo: no board"
+    close_window "$window" || fail "could not send the close request"
+    wait_probe
+    [ "$probe_rc" = 0 ] || fail "kivo: exit code $probe_rc after closing the window, want 0"
+fi
+
+# 4. No display: exit code 1 and one line on standard error.
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$probe" >/dev/null 2>"$work/nodisplay.txt"
 rc=$?
 [ "$rc" = 1 ] || fail "exit code $rc without a display, want 1"
 [ "$(wc -l <"$work/nodisplay.txt")" = 1 ] || fail "want one line on stderr, got: $(cat "$work/nodisplay.txt")"
-echo "ok: window, key, Alt+Enter kept, exit 0; close, exit 0; no display: $(cat "$work/nodisplay.txt")"
+echo "ok: window, key, Alt+Enter kept, exit 0; close, exit 0; kivo intro and board; no display: $(cat "$work/nodisplay.txt")"
