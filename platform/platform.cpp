@@ -24,4 +24,15 @@ uint32_t startSeed(Platform& p) {
     return ((static_cast<uint32_t>(t.hours) * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
 }
 
+TimeOfDay timeOfDayAt(long long msSinceMidnight) {
+    constexpr long long dayMs = 24LL * 3600 * 1000;
+    const long long ms = (msSinceMidnight % dayMs + dayMs) % dayMs;
+    TimeOfDay t;
+    t.hours = static_cast<uint16_t>(ms / 3600000);
+    t.minutes = static_cast<uint16_t>(ms / 60000 % 60);
+    t.seconds = static_cast<uint16_t>(ms / 1000 % 60);
+    t.hundredths = static_cast<uint16_t>(ms / 10 % 100);
+    return t;
+}
+
 }  // namespace kivo

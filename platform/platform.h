@@ -53,6 +53,9 @@ void toneOff(Platform& p);
 bool enterGraphics(Platform& p);   // clears the screen and shows it; false on failure
 void leaveGraphics(Platform& p);   // back to the text console
 void reportState(Platform& p, std::string_view json);  // one --state line
+// The time of day a clock shows that many milliseconds after midnight
+// (wrapping at a day).
+TimeOfDay timeOfDayAt(long long msSinceMidnight);
 // The seed of the game's generator: --seed when given, else from the time of day.
 uint32_t startSeed(Platform& p);
 

@@ -8,7 +8,6 @@
 namespace kivo {
 namespace {
 
-constexpr long long DayMs = 24LL * 3600 * 1000;
 
 HeadlessHost& hostOf(Platform& p) { return *static_cast<HeadlessHost*>(p.host); }
 
@@ -45,13 +44,7 @@ int headlessReadKey(Platform& p) {
 
 TimeOfDay headlessTimeOfDay(Platform& p) {
     const HeadlessHost& h = hostOf(p);
-    const long long ms = (h.clockStartMs + h.nowMs) % DayMs;
-    TimeOfDay t;
-    t.hours = static_cast<uint16_t>(ms / 3600000);
-    t.minutes = static_cast<uint16_t>(ms / 60000 % 60);
-    t.seconds = static_cast<uint16_t>(ms / 1000 % 60);
-    t.hundredths = static_cast<uint16_t>(ms / 10 % 100);
-    return t;
+    return timeOfDayAt(h.clockStartMs + h.nowMs);
 }
 
 void headlessDelayMs(Platform& p, int ms) {

@@ -35,15 +35,7 @@ inline std::unique_ptr<Platform> makeFakePlatform(FakeHost& h) {
         q.pop_front();
         return k;
     };
-    p->ops.timeOfDay = [](Platform& p) {
-        const long long ms = hostOf(p).nowMs % (24 * 3600 * 1000LL);
-        TimeOfDay t;
-        t.hours = static_cast<uint16_t>(ms / 3600000);
-        t.minutes = static_cast<uint16_t>(ms / 60000 % 60);
-        t.seconds = static_cast<uint16_t>(ms / 1000 % 60);
-        t.hundredths = static_cast<uint16_t>(ms / 10 % 100);
-        return t;
-    };
+    p->ops.timeOfDay = [](Platform& p) { return timeOfDayAt(hostOf(p).nowMs); };
     p->ops.delayMs = [](Platform& p, int ms) { hostOf(p).nowMs += ms; };
     p->ops.toneOn = [](Platform& p, int hz) { hostOf(p).tones.push_back({hostOf(p).nowMs, hz}); };
     p->ops.toneOff = [](Platform& p) { hostOf(p).tones.push_back({hostOf(p).nowMs, 0}); };
