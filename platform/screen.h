@@ -46,6 +46,13 @@ extern const uint8_t font8x8[95][8];
 // The glyph rows of a character (a blank glyph for anything unprintable).
 const uint8_t* glyphOf(char c);
 
+// The palette indices by name.
+namespace colour {
+constexpr int Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6,
+              LightGrey = 7, DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11,
+              LightRed = 12, LightMagenta = 13, Yellow = 14, White = 15;
+}  // namespace colour
+
 // The standard 16-colour palette as 0xRRGGBB.
 extern const uint32_t paletteRgb[16];
 

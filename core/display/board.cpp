@@ -7,11 +7,7 @@ namespace kivo {
 
 namespace {
 
-constexpr int Black = 0;
-constexpr int Yellow = 14;
-constexpr int LightRed = 12;
-constexpr int DarkGrey = 8;
-constexpr int White = 15;
+using namespace colour;
 
 struct Step {
     int dx, dy;

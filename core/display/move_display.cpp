@@ -50,7 +50,7 @@ void showMove(GameState& g, const Position& p, Move m, i16 code) {
 
 void drawStatusLine(GameState& g) {
     if (!g.rules->showStatusLine) return;
-    drawText(g, 0, 420, 0, g.statusText);
+    drawText(g, 0, 420, colour::Black, g.statusText);
     const Move& m = g.lastMove;
     std::string text = std::to_string(wrap16(g.halfMoveCount + 2) / 2);
     text += ". ";
@@ -59,7 +59,7 @@ void drawStatusLine(GameState& g) {
     text += static_cast<char>(96 + m.toFile);
     text += static_cast<char>(48 + m.toRank);
     g.statusText = text;
-    drawText(g, 0, 420, 15, g.statusText);
+    drawText(g, 0, 420, colour::White, g.statusText);
 }
 
 }  // namespace kivo

@@ -9,7 +9,7 @@ namespace kivo {
 
 namespace {
 
-constexpr int Black = 0, Red = 4, LightGrey = 7, LightRed = 12, White = 15;
+using namespace colour;
 constexpr long SecondsPerDay = 24L * 3600;
 
 long secondsOfDay(const TimeOfDay& t) { return t.hours * 3600L + t.minutes * 60L + t.seconds; }

@@ -8,7 +8,7 @@ namespace kivo {
 
 namespace {
 
-constexpr int Black = 0, Green = 2, Yellow = 14;
+using namespace colour;
 constexpr int Enter = 13;
 constexpr i16 LastStep = 195;
 

@@ -10,7 +10,7 @@ namespace kivo {
 
 namespace {
 
-constexpr int Cyan = 3;
+using namespace colour;
 
 // A score swing beyond this since the computer's previous search plays the
 // fanfare.

@@ -12,7 +12,7 @@ namespace kivo {
 
 namespace {
 
-constexpr int Green = 2;
+using namespace colour;
 constexpr int Esc = 27, Enter = 13;
 
 }  // namespace

@@ -41,7 +41,7 @@ void drawFromMark(GameState& g, int file, int rank, int colour) {
 }
 
 void eraseMessageLine(GameState& g) {
-    if (g.rules->showMessageLine) drawText(g, 180, 410, 0, g.messageText);
+    if (g.rules->showMessageLine) drawText(g, 180, 410, colour::Black, g.messageText);
 }
 
 // One step of the cursor, wrapping round the board. A cursor that starts off
@@ -138,12 +138,12 @@ void enterHumanMove(GameState& g) {
 char promptPromotion(GameState& g) {
     const VariantRules& r = *g.rules;
     for (;;) {
-        drawText(g, 225, 410, 14, r.promotionPrompt);
+        drawText(g, 225, 410, colour::Yellow, r.promotionPrompt);
         int key = readKey(*g.platform);
         if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
         for (int i = 0; i < r.promotionChoiceCount; ++i) {
             if (key == r.promotionChoices[i].key) {
-                drawText(g, 225, 410, 0, r.promotionPrompt);
+                drawText(g, 225, 410, colour::Black, r.promotionPrompt);
                 return static_cast<char>(key);
             }
         }

@@ -11,7 +11,7 @@ namespace kivo {
 
 namespace {
 
-constexpr int Black = 0, Yellow = 14;
+using namespace colour;
 
 void lineEnds(Console& c, int count) {
     for (int i = 0; i < count; ++i) conWriteLn(c);

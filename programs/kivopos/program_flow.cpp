@@ -20,10 +20,10 @@ void askCoolGame(GameState& g) {
     constexpr const char* prompt = "WAS IT A COOL GAME (Y/N)?";
     int key;
     do {
-        drawText(g, 120, 410, 14, prompt);
+        drawText(g, 120, 410, colour::Yellow, prompt);
         key = readKey(*g.platform);
     } while (!isYesOrNo(key));
-    drawText(g, 120, 410, 0, prompt);  // the answer is not used
+    drawText(g, 120, 410, colour::Black, prompt);  // the answer is not used
 }
 
 bool askOtherSettings(GameState& g) {
@@ -51,7 +51,7 @@ int runProgram(GameState& g) {
         playOneGame(g);
         askCoolGame(g);
         runClosingScene(g);
-        setColour(p.screen, 7);
+        setColour(p.screen, colour::LightGrey);
         leaveGraphics(p);
     } while (askOtherSettings(g));
     return 0;
