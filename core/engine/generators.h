@@ -45,9 +45,6 @@ struct SquareOutOfBoard : std::logic_error {
     using std::logic_error::logic_error;
 };
 
-// Scores beyond these mean a king is lost in the line.
-constexpr i16 KingLostScore = 9000;
-
 namespace gen {
 
 template <class P>

@@ -439,8 +439,8 @@ i16 movesAppliedAtPly2(Ctx<N>& c) {
         if (passedPiece >= 0) continue;  // the rest of the passing piece's moves
         const i16 saved = c.g.position.score;
         applyDeep(c, m, 2);
-        const bool passes = W2 ? scoreApplied<N, W2>(c, m, 3, 9000, 9001) >= 9001
-                               : scoreApplied<N, W2>(c, m, 3, -9001, -9000) <= -9001;
+        const bool passes = W2 ? scoreApplied<N, W2>(c, m, 3, KingLostScore, PastKingLost) >= PastKingLost
+                               : scoreApplied<N, W2>(c, m, 3, -PastKingLost, -KingLostScore) <= -PastKingLost;
         undo(c, m, saved);
         if (passes) passedPiece = m.piece;
     }
@@ -479,13 +479,13 @@ i16 countAfterPly1(Ctx<N>& c) {
         applyDeep(c, m, 1);
         bool loses = false;
         if (allLose) {
-            loses = W1 ? scoreApplied<N, W1>(c, m, 2, -9001, -9000) <= -9001
-                       : scoreApplied<N, W1>(c, m, 2, 9000, 9001) >= 9001;
+            loses = W1 ? scoreApplied<N, W1>(c, m, 2, -PastKingLost, -KingLostScore) <= -PastKingLost
+                       : scoreApplied<N, W1>(c, m, 2, KingLostScore, PastKingLost) >= PastKingLost;
             if (!loses) allLose = false;
         }
         if (!loses) {
-            const bool passes = W1 ? scoreApplied<N, W1>(c, m, 2, 9000, 9001) >= 9001
-                                   : scoreApplied<N, W1>(c, m, 2, -9001, -9000) <= -9001;
+            const bool passes = W1 ? scoreApplied<N, W1>(c, m, 2, KingLostScore, PastKingLost) >= PastKingLost
+                                   : scoreApplied<N, W1>(c, m, 2, -PastKingLost, -KingLostScore) <= -PastKingLost;
             if (passes) passedPiece = m.piece;
         }
         undo(c, m, saved);
@@ -512,10 +512,10 @@ template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
     MoveList l;
     generate<N, W>(c, l);
-    const bool anyOrder = W ? hi <= 9001 : lo >= -9001;
+    const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     if (anyOrder) orderMoves(c, l, ply);
     const bool atPly1 = ply == 1;
-    int best = W ? -32700 : 32700;
+    int best = W ? -NoMoveScore : NoMoveScore;
     bool someDoNotLose = false;
     int piece = -1;
     for (int i = 0; i < l.n; ++i) {
@@ -528,19 +528,19 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
         int cl, ch;
         if (W) {
             cl = std::max(lo, best);
-            if (best <= KingLostScore) cl = std::min(cl, 9000);
+            if (best <= KingLostScore) cl = std::min(cl, KingLostScore);
             ch = hi;
             if (atPly1 && !someDoNotLose) {
-                cl = std::min(cl, -9001);
-                ch = std::max(ch, -9000);
+                cl = std::min(cl, -PastKingLost);
+                ch = std::max(ch, -KingLostScore);
             }
         } else {
             ch = std::min(hi, best);
-            if (best >= -KingLostScore) ch = std::max(ch, -9000);
+            if (best >= -KingLostScore) ch = std::max(ch, -KingLostScore);
             cl = lo;
             if (atPly1 && !someDoNotLose) {
-                ch = std::max(ch, 9001);
-                cl = std::min(cl, 9000);
+                ch = std::max(ch, PastKingLost);
+                cl = std::min(cl, KingLostScore);
             }
         }
         const i16 saved = c.g.position.score;
@@ -594,7 +594,7 @@ i16 root(Ctx<N>& c, Move& out) {
     GameState& g = c.g;
     MoveList l;
     generate<N, W>(c, l);
-    int best = W ? -32700 : 32700;
+    int best = W ? -NoMoveScore : NoMoveScore;
     Move bestMove{};
     int piece = -1;
     for (int i = 0; i < l.n; ++i) {

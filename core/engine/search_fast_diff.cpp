@@ -29,7 +29,7 @@ std::vector<Move> movesOf(GameState& g, bool white) {
     std::vector<Move> moves;
     recorded = &moves;
     SearchNode n;
-    n.bestScore = white ? -32700 : 32700;
+    n.bestScore = white ? -NoMoveScore : NoMoveScore;
     n.whiteToMove = white;
     const Position before = g.position;
     if (white) {
@@ -52,7 +52,7 @@ char randomPromotion(GameState& g) {
     return r.promotionChoices[randomInt(g.rng, r.promotionChoiceCount)].key;
 }
 
-bool decidedWord(i16 w) { return w >= 9000 || w <= -9000; }
+bool decidedWord(i16 w) { return w >= KingLostScore || w <= -KingLostScore; }
 
 char letterOf(const VariantRules& r, i16 code) {
     const i16 kind = code < 0 ? wrap16(-code) : code;

@@ -37,7 +37,7 @@ template <int N, class P>
 [[gnu::noinline]] i16 referenceInterior(GameState& g, bool whiteToMove, Move& out, i16 ply, bool stalemateProbe) {
     // 3
     SearchNode n;
-    n.bestScore = whiteToMove ? -32700 : 32700;
+    n.bestScore = whiteToMove ? -NoMoveScore : NoMoveScore;
     n.whiteToMove = whiteToMove;
     n.ply = ply;
 

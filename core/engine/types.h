@@ -21,6 +21,14 @@ constexpr i16 KingCode = 20000;
 
 constexpr int MaxBoardSide = 8;
 
+// Scores, from White's side. Beyond +-KingLostScore a king is lost in the
+// line; PastKingLost is the first score beyond it, the edge of the windows
+// that tell a won king from a plain maximum. A node's best starts at
+// -+NoMoveScore, so a side without a move keeps that value.
+constexpr int KingLostScore = 9000;
+constexpr int PastKingLost = KingLostScore + 1;
+constexpr int NoMoveScore = 32700;
+
 // A square as file and rank, both from 1.
 struct Square {
     i16 file = 0;

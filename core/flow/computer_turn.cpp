@@ -43,7 +43,7 @@ void computerTurn(GameState& g, i16 oldScore) {
 
     // At a low depth a computer that sees its king lost makes no move; with no
     // move delivered at all it passes the same way.
-    const bool kingLost = computerWhite ? g.lastScore < -9000 : g.lastScore > 9000;
+    const bool kingLost = computerWhite ? g.lastScore < -KingLostScore : g.lastScore > KingLostScore;
     if ((g.searchDepth < 3 && kingLost) || best.fromRank == 0) return;
 
     if (g.soundOn) moveBeep(g);

@@ -13,7 +13,6 @@ namespace kivo::kivopos {
 namespace {
 
 constexpr i16 kStartBest = 9999;
-constexpr i16 kKingLost = 9000;
 constexpr i16 kStalemate = 3000;
 
 // How a node was entered: normally, or as the check of a node whose side had
@@ -66,7 +65,7 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     Position& p = g.position;
     if (ply == 1) g.mateConfirmed = false;
 
-    bool leaf = std::abs(p.score) >= kKingLost;
+    bool leaf = std::abs(p.score) >= KingLostScore;
     if (!leaf && g.searchDepth == 2 && ply == 3 && extendAfterCapture(g)) ply = 2;
 
     SearchNode node;
@@ -85,7 +84,7 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
 
     // Every move loses the king, or there is no move: mated, stalemated, or
     // with both sides stuck (only from typed-in positions) a draw.
-    const bool allLost = white ? best < -kKingLost : best > kKingLost;
+    const bool allLost = white ? best < -KingLostScore : best > KingLostScore;
     // Both sides without a move would make the two checks below call each other
     // for ever at searchDepth 1; such a position counts as a draw there.
     const bool stuck = g.movesTried == movesBefore && g.searchDepth == 1;
@@ -95,18 +94,18 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
         const Outcome v = moveAgain(g, !white, stuck);
         if (v.noMoveAtAll) {
             best = 0;
-        } else if (white ? v.score <= -kKingLost : v.score >= kKingLost) {
+        } else if (white ? v.score <= -KingLostScore : v.score >= KingLostScore) {
             g.mateConfirmed = true;
         } else {
             best = white ? kStalemate : wrap16(-kStalemate);
         }
     }
-    const bool stillAllLost = white ? best < -kKingLost : best > kKingLost;
+    const bool stillAllLost = white ? best < -KingLostScore : best > KingLostScore;
     if (stillAllLost && ply == 1 && !g.mateConfirmed) {
         const Outcome v = moveAgain(g, !white, stuck);
         if (v.noMoveAtAll) {
             best = 0;
-        } else if (white ? v.score > -kKingLost : v.score < kKingLost) {
+        } else if (white ? v.score > -KingLostScore : v.score < KingLostScore) {
             best = white ? kStalemate : wrap16(-kStalemate);
         }
     }

@@ -41,7 +41,7 @@ void playTurn(GameState& g) {
 
     // A computer that sees its king lost makes no move; the depth policy
     // then ends the game.
-    if (computerWhite ? g.lastScore < -9000 : g.lastScore > 9000) return;
+    if (computerWhite ? g.lastScore < -KingLostScore : g.lastScore > KingLostScore) return;
     // Nothing chosen (no move at all, or only the stalemate value at depth
     // 1): the computer cannot play, and passing would repeat for ever in
     // autoplay, so the game ends here.
@@ -65,7 +65,7 @@ void updateSearchDepth(GameState& g) {
         applyLastMinuteRule(g);
         timeOutTest(g);
     }
-    if (g.previousScore > 9000 || g.previousScore < -9000) g.gameOver = true;
+    if (g.previousScore > KingLostScore || g.previousScore < -KingLostScore) g.gameOver = true;
 }
 
 }  // namespace kivo::kivopos
