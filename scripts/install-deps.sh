@@ -3,6 +3,7 @@
 # already there. Needs root or sudo when something is missing.
 #   install-deps.sh play     what building and playing needs
 #   install-deps.sh [test]   that and what every test needs (the default)
+#   install-deps.sh package  what building and checking the Debian package needs
 #   install-deps.sh --list play|test   prints the package names, installs nothing
 set -euo pipefail
 
@@ -13,8 +14,10 @@ play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
 # request (the window smoke test); desktop-entry and manual-page checks (the
 # install test).
 test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db)
+# The Debian package: its library dependencies (dpkg-shlibdeps) and checks.
+package_pkgs=(dpkg-dev lintian)
 
-usage() { echo "usage: install-deps.sh [play|test] | --list play|test" >&2; exit 2; }
+usage() { echo "usage: install-deps.sh [play|test|package] | --list play|test|package" >&2; exit 2; }
 
 list=false
 if [ "${1:-}" = "--list" ]; then
@@ -25,6 +28,7 @@ fi
 case "${1:-test}" in
   play) pkgs=("${play_pkgs[@]}") ;;
   test) pkgs=("${play_pkgs[@]}" "${test_pkgs[@]}") ;;
+  package) pkgs=("${play_pkgs[@]}" "${package_pkgs[@]}") ;;
   *) usage ;;
 esac
 [ $# -le 1 ] || usage

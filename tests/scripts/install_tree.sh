@@ -31,7 +31,7 @@ want=$(for p in $programs; do
     echo "share/applications/$p.desktop"
     echo "share/man/man6/$p.6.gz"
     for s in $sizes; do echo "share/icons/hicolor/${s}x$s/apps/$p.png"; done
-done; echo share/doc/kivo/copyright)
+done; echo share/doc/kivo/copyright; echo share/doc/kivo/changelog.gz)
 got=$(cd "$top" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$got" = "$(sort <<<"$want")" ] ||
     fail "installed files differ: $(diff <(sort <<<"$want") <(echo "$got") | grep '^[<>]' | tr '\n' ' ')"
