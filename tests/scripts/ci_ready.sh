@@ -1,7 +1,8 @@
 #!/bin/bash
-# What CI needs to run every test: each tool that a test script names on its
-# "# tools:" line belongs to a package that scripts/install-deps.sh installs
-# (or to one of that package's dependencies), and no test can report itself
+# What CI needs to run every test: each test script names the tools it needs
+# on a "# tools:" line, each of them belongs to a package that
+# scripts/install-deps.sh installs (or to one of that package's dependencies,
+# or to an essential package), and no test can report itself
 # skipped (no skip return code, no disabled test, no GTEST_SKIP).
 # tools: python3
 set -u
@@ -18,6 +19,7 @@ closure=$(apt-cache depends --recurse --installed --no-recommends --no-suggests 
     --no-breaks --no-replaces --no-enhances "${listed[@]}" 2>/dev/null | grep -v '^ ' | sed 's/:.*//' | sort -u)
 
 for script in "$here"/*.sh; do
+    grep -q '^# tools:' "$script" || fail "$(basename "$script") does not say which tools it needs (# tools: ...)"
     tools=$(sed -n 's/^# tools: *//p' "$script")
     for tool in $tools; do
         paths=$(type -ap "$tool")
@@ -30,7 +32,12 @@ for script in "$here"/*.sh; do
                 pkg=$(dpkg-query -S "$candidate" 2>/dev/null | head -n1 | sed 's/[:,].*//')
                 [ -n "$pkg" ] && break
             done
-            if [ -n "$pkg" ] && grep -qx "$pkg" <<<"$closure"; then found=$pkg; break; fi
+            [ -n "$pkg" ] || continue
+            # Essential packages are on every Debian machine.
+            if grep -qx "$pkg" <<<"$closure" || [ "$(dpkg-query -W -f='${Essential}' "$pkg" 2>/dev/null)" = yes ]; then
+                found=$pkg
+                break
+            fi
         done
         [ -n "$found" ] || fail "$(basename "$script") needs $tool (${paths//$'\n'/ }), from no package that install-deps.sh installs"
     done

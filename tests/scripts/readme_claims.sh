@@ -4,6 +4,7 @@
 # answers, and {wait 60000}{esc} lets it answer first; headless runs without
 # --seed take the seed from the virtual clock, so they repeat with the same
 # --clock (12:00:00 is 4320000 hundredths) and differ with another.
+# tools: grep tr
 set -u
 build=${1:?usage: readme_claims.sh BUILD_DIR}
 kivo="$build/programs/kivo/kivo"

@@ -4,6 +4,7 @@
 # install-deps.sh asks apt for only the missing packages of the list it was
 # given, never upgrading what is there. apt-get, dpkg-query and id are
 # stand-ins on PATH here that record what they were asked.
+# tools: grep
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
