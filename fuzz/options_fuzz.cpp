@@ -1,0 +1,51 @@
+// The command-line parser on any argument list: the fuzz bytes split at zero
+// bytes into the arguments. Checked: a refused command line says why; an
+// accepted one has a time of day within the day and uses the headless-only
+// options only with --headless; parsing is repeatable.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_host.h"
+#include "platform/hosts/options.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string> args{"kivo"};
+    std::string current;
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            args.push_back(current);
+            current.clear();
+        } else {
+            current += static_cast<char>(data[i]);
+        }
+    }
+    args.push_back(current);
+    // The parser reads the file --keys-file names; the harness reads none.
+    for (const std::string& a : args)
+        if (a.rfind("--keys-file", 0) == 0) return 0;
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(args.size());
+
+    kivo::HostOptions options;
+    std::string error;
+    const bool ok = kivo::parseHostOptions(argc, argv.data(), options, error);
+    if (!ok) {
+        if (error.empty()) kivo::fuzz::violation("a refused command line without a message");
+        return 0;
+    }
+    if (options.clockMs < 0 || options.clockMs >= 24LL * 3600 * 1000) kivo::fuzz::violation("a clock outside the day");
+    const bool headlessOnly = !options.keys.keys.empty() || !options.screenshotFile.empty() ||
+                              !options.transcriptFile.empty() || !options.tonesFile.empty() ||
+                              !options.stateFile.empty();
+    if (headlessOnly && !options.headless && !options.help && !options.version)
+        kivo::fuzz::violation("a headless-only option accepted without --headless");
+    kivo::HostOptions again;
+    std::string error2;
+    if (!kivo::parseHostOptions(argc, argv.data(), again, error2) || again.stateFile != options.stateFile ||
+        again.clockMs != options.clockMs || again.seed != options.seed)
+        kivo::fuzz::violation("the same command line parsed differently");
+    return 0;
+}
