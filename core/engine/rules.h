@@ -147,10 +147,4 @@ struct VariantRules {
 // KIVO's values: the base every program's builder starts from.
 VariantRules baseRules();
 
-// The programs' descriptors (each defined in its program's folder).
-const VariantRules& kivoRules();
-const VariantRules& kivoposRules();
-const VariantRules& talmiroRules();
-const VariantRules& zorvikRules();
-
 }  // namespace kivo

@@ -1,5 +1,6 @@
 // KIVO: chess on the 8x8 board, levels 1 to 5.
 #include "core/engine/rules.h"
+#include "programs/common/programs.h"
 #include "programs/common/texts.h"
 
 namespace kivo {

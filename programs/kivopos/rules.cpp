@@ -1,6 +1,7 @@
 // KIVOPOS: KIVO from a start position typed in by the user; solves mates in
 // one and two.
 #include "core/engine/rules.h"
+#include "programs/common/programs.h"
 #include "programs/common/texts.h"
 #include "programs/kivopos/kivopos.h"
 

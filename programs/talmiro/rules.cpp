@@ -1,4 +1,5 @@
 // TALMIRO: chess on the 6x6 board without bishops, levels 1 to 9.
+#include "programs/common/programs.h"
 #include "programs/common/small_board.h"
 
 namespace kivo {

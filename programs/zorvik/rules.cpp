@@ -1,5 +1,6 @@
 // ZORVIK: chess on the 6x6 board without queens, levels 1 to 9, with the
 // king-rook exchange in place of castling.
+#include "programs/common/programs.h"
 #include "programs/common/small_board.h"
 
 namespace kivo {

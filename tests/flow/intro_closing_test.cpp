@@ -9,6 +9,7 @@
 #include "core/display/display.h"
 #include "core/engine/engine.h"
 #include "core/flow/flow.h"
+#include "programs/common/programs.h"
 #include "tests/flow/harness.h"
 
 namespace kivo::testing {
