@@ -42,8 +42,8 @@ inline int pawnAdvance(const VariantRules& r, bool white, int toRank, int halfMo
 inline const PromotionChoice& chosenPromotion(GameState& g) {
     const VariantRules& r = *g.rules;
     const char key = g.promotionHook ? g.promotionHook(g) : r.promotionChoices[0].key;
-    for (int i = 0; i < r.promotionChoiceCount; ++i)
-        if (r.promotionChoices[i].key == key) return r.promotionChoices[i];
+    for (const PromotionChoice& c : r.promotionChoices)
+        if (c.key == key) return c;
     return r.promotionChoices[0];
 }
 

@@ -1,6 +1,7 @@
 // Game flow: program start, settings, game and turn loops, clocks, the
 // computer's turn, closing scene and farewell.
 #pragma once
+#include <span>
 #include <string>
 
 #include "core/engine/state.h"
@@ -9,13 +10,14 @@ namespace kivo {
 
 // The GameMain of every program: builds the GameState for the rules passed as
 // user and runs the program's flow (VariantRules::runProgram or runProgram).
-// Reports a --state line at exit, also when the run is cut short.
+// Reports a --state line at exit, also when the run is cut short. Rules that
+// fail checkRules end it at once with std::logic_error naming every fault.
 int runGame(Platform& p, const void* rules);
 
 int runProgram(GameState& g);       // the shared flow; returns the exit code
 // Writes console lines: each first sets its colour (when it names one), then
 // its indent in spaces and its text, then a line end if it has one.
-void writeConsoleLines(Console& c, const ConsoleLine* lines, int count);
+void writeConsoleLines(Console& c, std::span<const ConsoleLine> lines);
 void showIntro(GameState& g);       // the intro, Enter, then a clear console
 bool initGraphics(GameState& g);    // false: graphics cannot start
 void startGame(GameState& g);       // the game-start resets

@@ -22,10 +22,9 @@ const VariantRules& kivoRules() {
     static const VariantRules rules = [] {
         VariantRules r = baseRules();
         r.programName = "kivo";
-        setIntro(r, intro);
+        r.intro = intro;
         r.levelLines = kLevelLinesKivo;
-        r.levelLineCount = 5;
-        setFarewell(r, farewellLines());
+        r.farewell = farewellLines();
         return r;
     }();
     return rules;

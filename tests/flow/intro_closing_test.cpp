@@ -37,7 +37,7 @@ TEST(Intro, ColoursChangeWhereTheLinesSay) {
     };
     for (const Case& c : cases) {
         Harness h(*c.rules);
-        writeConsoleLines(h.platform->console, c.rules->intro, c.rules->introLength);
+        writeConsoleLines(h.platform->console, c.rules->intro);
         const Console& con = h.platform->console;
         int presenter = -1, banner = -1, press = -1;
         for (int row = 0; row < ConsoleRows; ++row) {
