@@ -1,9 +1,10 @@
-#!/usr/bin/env bash
+#!/bin/bash
 # The layers, checked: every quoted include of a file under core/, platform/
 # or programs/ must follow an arrow of the table in the README's layout
 # section (a file may always include its own layer). Prints each arrow the
 # table does not allow and fails. Usage: include_layers.sh [BUILD_DIR [TREE]]
 # (TREE: the source tree to check, by default the one holding this script).
+# tools: sed grep tr find sort
 set -u
 root=${2:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 readme=$root/README.md
@@ -14,7 +15,7 @@ while IFS= read -r row; do
     mapfile -t cells < <(grep -o '`[^`]*`' <<<"$row" | tr -d '`')
     patterns+=("${cells[0]}")
     allowed+=(" ${cells[*]:1} ")
-done < <(awk '/^## /{on = ($0 == "## Layout")} on && /^\| `/' "$readme")
+done < <(sed -n '/^## Layout$/,/^## /p' "$readme" | grep '^| `')
 if [ ${#patterns[@]} -eq 0 ]; then
     echo "no layer table in the layout section of $readme" >&2
     exit 1
@@ -55,8 +56,8 @@ while IFS= read -r file; do
             echo "$file:$line: includes \"$target\": ${patterns[$from]} may not include ${patterns[$to]}"
             errors=$((errors + 1))
         fi
-    done < <(awk '/^[[:space:]]*#[[:space:]]*include[[:space:]]*"/ {
-                      t = $0; sub(/^[^"]*"/, "", t); sub(/".*/, "", t); print FNR ":" t }' "$file")
+    done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
+             sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/')
 done < <(find core platform programs -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 if [ "$errors" -gt 0 ]; then
