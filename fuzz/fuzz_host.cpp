@@ -81,8 +81,8 @@ bool inSet(i16 code, const VariantRules& r) {
     if (a == EmptyCode || a == PawnCode || a == RookCode || a == QueenCode || a == KingCode ||
         a == r.bishopCode || a == r.knightCode || a == r.autoPromotionCode)
         return true;
-    for (int i = 0; i < r.promotionChoiceCount; ++i)
-        if (a == r.promotionChoices[i].code) return true;
+    for (const PromotionChoice& c : r.promotionChoices)
+        if (a == c.code) return true;
     return false;
 }
 

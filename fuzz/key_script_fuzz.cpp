@@ -1,9 +1,11 @@
 // The key-script parser on any text. Checked: a refused script says why; an
-// accepted one has only keys of one byte or an arrow's two, and writing it
-// back as a script and parsing that gives the same script.
+// accepted one has only keys of one byte or an arrow's two, no wait beyond
+// the longest one, and writing it back as a script and parsing that gives
+// the same script.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_host.h"
 #include "platform/hosts/key_script.h"
@@ -11,6 +13,48 @@
 namespace {
 
 using kivo::KeyScript;
+
+// A script as a list of keys, whatever its storage.
+struct Key {
+    std::string bytes;
+    long long waitMs = -1;
+    std::vector<std::string> shots;
+    friend bool operator==(const Key&, const Key&) = default;
+};
+struct Keys {
+    std::vector<Key> keys;
+    std::vector<std::string> shotsAtExit;
+    friend bool operator==(const Keys&, const Keys&) = default;
+};
+
+template <typename Script>
+Keys keysOf(const Script& s) {
+    Keys out;
+    if constexpr (requires { s.keys; }) {
+        for (const auto& k : s.keys) out.keys.push_back(Key{k.bytes, k.waitMs, k.shots});
+        out.shotsAtExit = s.shotsAtExit;
+    } else {
+        // The compact store: the keys' bytes in a row with side lists of the
+        // waits and pictures by offset.
+        size_t w = 0, shot = 0;
+        for (size_t at = 0; at <= s.bytes.size();) {
+            std::vector<std::string> shots;
+            while (shot < s.shots.size() && s.shots[shot].at == at) shots.push_back(s.shots[shot++].file);
+            if (at == s.bytes.size()) {
+                out.shotsAtExit = shots;
+                break;
+            }
+            Key k;
+            k.bytes = s.bytes.substr(at, keyLengthAt(s, at));  // found with the script's type
+            if (w < s.waits.size() && s.waits[w].at == at) k.waitMs = s.waits[w++].ms;
+            k.shots = shots;
+            at += k.bytes.size();
+            out.keys.push_back(k);
+        }
+        if (w != s.waits.size() || shot != s.shots.size()) kivo::fuzz::violation("a wait or picture between keys");
+    }
+    return out;
+}
 
 std::string keyText(const std::string& bytes) {
     if (bytes.size() == 2) {
@@ -24,9 +68,9 @@ std::string keyText(const std::string& bytes) {
     return bytes == "{" ? "{{" : bytes;
 }
 
-std::string writeBack(const KeyScript& s) {
+std::string writeBack(const Keys& s) {
     std::string out;
-    for (const kivo::KeyToken& k : s.keys) {
+    for (const Key& k : s.keys) {
         if (k.waitMs >= 0) out += "{wait " + std::to_string(k.waitMs) + "}";
         for (const std::string& f : k.shots) out += "{shot " + f + "}";
         out += keyText(k.bytes);
@@ -35,13 +79,15 @@ std::string writeBack(const KeyScript& s) {
     return out;
 }
 
-bool same(const KeyScript& a, const KeyScript& b) {
-    if (a.keys.size() != b.keys.size() || a.shotsAtExit != b.shotsAtExit) return false;
-    for (size_t i = 0; i < a.keys.size(); ++i)
-        if (a.keys[i].bytes != b.keys[i].bytes || a.keys[i].waitMs != b.keys[i].waitMs ||
-            a.keys[i].shots != b.keys[i].shots)
-            return false;
-    return true;
+// The longest wait before a key: a virtual day (where the script stores
+// its waits by offset; the older store's waits are ints).
+template <typename Script>
+long long maxWait() {
+    if constexpr (requires { typename Script::Wait; }) {
+        return 24LL * 3600 * 1000;
+    } else {
+        return INT32_MAX;
+    }
 }
 
 }  // namespace
@@ -54,14 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) kivo::fuzz::violation("a refused key script without a message");
         return 0;
     }
-    for (const kivo::KeyToken& k : script.keys) {
+    const Keys keys = keysOf(script);
+    for (const Key& k : keys.keys) {
         const bool arrow = k.bytes.size() == 2 && k.bytes[0] == '\0' &&
                            std::string_view("HPKM").find(k.bytes[1]) != std::string_view::npos;
         if (k.bytes.size() != 1 && !arrow) kivo::fuzz::violation("a key that is neither a byte nor an arrow");
-        if (k.waitMs < -1) kivo::fuzz::violation("a negative wait");
+        if (k.waitMs < -1 || k.waitMs > maxWait<KeyScript>()) kivo::fuzz::violation("a wait out of range");
     }
     KeyScript again;
-    if (!kivo::parseKeyScript(writeBack(script), again, error) || !same(script, again))
+    if (!kivo::parseKeyScript(writeBack(keys), again, error) || !(keysOf(again) == keys))
         kivo::fuzz::violation("the script written back parses differently");
     return 0;
 }

@@ -9,6 +9,28 @@
 #include "fuzz/fuzz_host.h"
 #include "platform/hosts/options.h"
 
+namespace {
+
+template <typename Script>
+bool hasKeys(const Script& s) {
+    if constexpr (requires { s.keys; }) {
+        return !s.keys.empty() || !s.shotsAtExit.empty();
+    } else {
+        return !s.bytes.empty() || !s.shots.empty();
+    }
+}
+
+template <typename Options>
+bool asksVersion(const Options& o) {
+    if constexpr (requires { o.version; }) {
+        return o.version;
+    } else {
+        return false;
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> args{"kivo"};
     std::string current;
@@ -37,10 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (options.clockMs < 0 || options.clockMs >= 24LL * 3600 * 1000) kivo::fuzz::violation("a clock outside the day");
-    const bool headlessOnly = !options.keys.keys.empty() || !options.screenshotFile.empty() ||
+    const bool headlessOnly = hasKeys(options.keys) || !options.screenshotFile.empty() ||
                               !options.transcriptFile.empty() || !options.tonesFile.empty() ||
                               !options.stateFile.empty();
-    if (headlessOnly && !options.headless && !options.help && !options.version)
+    if (headlessOnly && !options.headless && !options.help && !asksVersion(options))
         kivo::fuzz::violation("a headless-only option accepted without --headless");
     kivo::HostOptions again;
     std::string error2;

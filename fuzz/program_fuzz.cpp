@@ -10,6 +10,7 @@
 #include "core/engine/engine.h"
 #include "core/flow/flow.h"
 #include "fuzz/fuzz_host.h"
+#include "programs/common/programs.h"
 
 #ifndef KIVO_FUZZ_RULES
 #error "KIVO_FUZZ_RULES names the program's descriptor, e.g. kivoRules"

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "fuzz/fuzz_host.h"
+#include "programs/common/programs.h"
 #include "programs/kivopos/kivopos.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
