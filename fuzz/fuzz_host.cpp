@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_host.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -19,31 +20,46 @@ void checkCalls(Platform& p) {
     if (h.game) checkSquaresAndClocks(*h.game);
 }
 
-// Applies the pauses in front of the next key; ends the run when no key is left.
-void skipPauses(FuzzHost& h) {
-    while (h.pos < h.size && h.data[h.pos] == Pause) {
-        if (h.pos + 1 < h.size) h.nowMs += h.data[h.pos + 1] * PauseUnitMs;
-        h.pos += 2;
+// The markers in front of the next key: their pauses and whether the key is
+// typed ahead; `at` the key's own byte. Ends the run when no key is left.
+struct NextKey {
+    size_t at;
+    long long pauseMs = 0;
+    bool typedAhead = false;
+};
+
+NextKey peekKey(const FuzzHost& h) {
+    NextKey k{h.pos};
+    while (k.at < h.size && (h.data[k.at] == Pause || h.data[k.at] == TypedAhead)) {
+        if (h.data[k.at] == TypedAhead) {
+            k.typedAhead = true;
+            ++k.at;
+        } else {
+            if (k.at + 1 < h.size) k.pauseMs += h.data[k.at + 1] * PauseUnitMs;
+            k.at += 2;
+        }
     }
-    if (h.pos >= h.size) throw ExitRequest{3};
+    if (k.at >= h.size) throw ExitRequest{3};
+    return k;
 }
 
 bool fuzzKeyWaiting(Platform& p) {
     checkCalls(p);
-    FuzzHost& h = hostOf(p);
-    skipPauses(h);
-    return h.data[h.pos] == TypedAhead;
+    const FuzzHost& h = hostOf(p);
+    const NextKey k = peekKey(h);
+    return k.typedAhead && h.nowMs >= h.lastDeliveryMs + k.pauseMs;
 }
 
 int fuzzReadKey(Platform& p) {
     checkCalls(p);
     FuzzHost& h = hostOf(p);
-    skipPauses(h);
-    if (h.data[h.pos] == TypedAhead) {
-        ++h.pos;
-        skipPauses(h);
-    }
-    return h.data[h.pos++];
+    const NextKey k = peekKey(h);
+    // A typed-ahead key arrives its pause after the previous one; any other
+    // is typed its pause after the program asks.
+    h.nowMs = k.typedAhead ? std::max(h.nowMs, h.lastDeliveryMs + k.pauseMs) : h.nowMs + k.pauseMs;
+    h.lastDeliveryMs = h.nowMs;
+    h.pos = k.at + 1;
+    return h.data[k.at];
 }
 
 TimeOfDay fuzzTimeOfDay(Platform& p) { return timeOfDayAt(12LL * 3600 * 1000 + hostOf(p).nowMs); }

@@ -4,9 +4,12 @@
 //
 // The input bytes are the keys, one byte a key (an arrow is a zero byte and
 // its letter), with two markers:
-//   0xFE      the next key is typed ahead: a key test sees it at once;
-//             any other key arrives only at a blocking read
-//   0xFF n    the player waits n * 10 virtual seconds before the next key
+//   0xFE      the next key is typed ahead: a key test sees it once its
+//             pause (if any) has passed since the previous key; any other
+//             key arrives only at a blocking read
+//   0xFF n    a pause of n * 10 virtual seconds before the next key (pauses
+//             add up): after the previous key for a typed-ahead key, else
+//             after the program asks
 // When the bytes are used up, the next key read or key test ends the run
 // (ExitRequest{3}), so autoplay ends too.
 #pragma once
@@ -24,6 +27,7 @@ struct FuzzHost {
     size_t size = 0;
     size_t pos = 0;
     long long nowMs = 0;             // virtual ms since the start
+    long long lastDeliveryMs = 0;    // when the previous key was read
     const GameState* game = nullptr; // the running game, checked at every call
 };
 

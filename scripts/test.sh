@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the optimised build,
-# then the same suite under the address and undefined-behaviour sanitizers.
+# then the same suite under the address and undefined-behaviour sanitizers,
+# a short soak and half a minute of each fuzz harness.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh test
@@ -11,3 +12,8 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j"$jobs"
   ctest --preset "$preset" -j"$jobs"
 done
+# A short soak under the sanitizers, then every libFuzzer harness for 30 s.
+echo "=== soak ==="
+./scripts/soak.sh -n 3 -l 1
+echo "=== fuzz ==="
+./scripts/fuzz.sh all 30
