@@ -5,14 +5,14 @@
 # must end with exit 0, no sanitizer report, a state line per game, and the
 # same peak memory as a run of a tenth of the games (within SLACK_MB).
 #   soak.sh [-n GAMES] [-l LEVELS] [-w WAIT_MS] [-s SLACK_MB] [PROGRAM...]
-# GAMES defaults to 100, LEVELS (comma-separated) to 1,2, WAIT to 60000,
+# GAMES defaults to 100, LEVELS (comma-separated) to 1,2, WAIT to 30000,
 # SLACK to 4; the programs default to all four. The long run:
 #   scripts/soak.sh -n 10000 -l 1,2,3
 # Prints a line per program and level: games, seconds, peak memory of the
 # short and the full run; exit 1 on any fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-games=100 levels=1,2 wait_ms=60000 slack_mb=4
+games=100 levels=1,2 wait_ms=30000 slack_mb=4
 while getopts "n:l:w:s:" opt; do
   case "$opt" in
     n) games=$OPTARG ;;
