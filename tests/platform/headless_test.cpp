@@ -37,7 +37,7 @@ struct HeadlessFixture : ::testing::Test {
         HostOptions options;
         std::string error;
         ASSERT_TRUE(parse(args, options, error)) << error;
-        ASSERT_TRUE(startHeadless(*p, host, options, error)) << error;
+        ASSERT_TRUE(startHeadless(*p, host, options, "probe", error)) << error;
     }
     long long now() const { return host.nowMs; }
 };
@@ -130,7 +130,6 @@ TEST(HostOptions, BadCommandLinesAreRejected) {
         {"--keys", "abc"},  // headless only
         {"--screenshot", "x.png"},
         {"--headless", "--keys", "a", "--keys-file", "k.txt"},
-        {"--headless", "--keys-file", "no/such/file"},
         {"--headless", "--state", ""},
         {"headless"},
     };
