@@ -102,7 +102,8 @@ bool scriptUsedUp(const HeadlessHost& h) { return h.nextByte >= h.script.bytes.s
 // The wait of the next key to deliver; -1 when it is not typed ahead.
 long long nextKeyWait(const HeadlessHost& h) {
     const auto& waits = h.script.waits;
-    return h.nextWait < waits.size() && waits[h.nextWait].at == h.nextByte ? waits[h.nextWait].ms : -1;
+    if (h.nextWait >= waits.size() || waits[h.nextWait].at != h.nextByte) return -1;
+    return waits[h.nextWait].ms;
 }
 
 bool headlessKeyWaiting(Platform& p) {

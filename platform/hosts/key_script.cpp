@@ -37,12 +37,20 @@ size_t keyLengthAt(const KeyScript& s, size_t at) {
 
 bool parseKeyScript(std::string text, KeyScript& out, std::string& errorText) {
     out = KeyScript{};
+    if (text.size() > MaxKeyScriptBytes) {
+        errorText = "the key script is longer than " + std::to_string(MaxKeyScriptBytes) + " bytes";
+        return false;
+    }
     out.bytes = std::move(text);
     std::string& buf = out.bytes;  // read at i, keys written at w <= i
-    size_t w = 0;
+    // The side list sized once: no growth by doubling for a long script.
+    size_t waits = 0;
+    for (size_t at = buf.find("{wait "); at != std::string::npos; at = buf.find("{wait ", at + 1)) ++waits;
+    out.waits.reserve(waits);
+    uint32_t w = 0;
     long long pendingWait = -1;
     auto addKey = [&](std::string_view bytes) {
-        if (pendingWait >= 0) out.waits.push_back({w, pendingWait});
+        if (pendingWait >= 0) out.waits.push_back({w, static_cast<uint32_t>(pendingWait)});
         pendingWait = -1;
         for (char c : bytes) buf[w++] = c;
     };
@@ -95,6 +103,7 @@ bool parseKeyScript(std::string text, KeyScript& out, std::string& errorText) {
         }
     }
     buf.resize(w);
+    if (buf.capacity() - buf.size() > (1u << 20)) buf.shrink_to_fit();
     return true;
 }
 

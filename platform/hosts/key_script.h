@@ -9,6 +9,7 @@
 // and the pictures, so a run holds little more than the script's own size.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,17 +19,20 @@ namespace kivo {
 // 24 hours of virtual time.
 constexpr long long MaxKeyWaitMs = 24LL * 3600 * 1000;
 
+// The longest script text parsed (offsets are kept in 32 bits).
+constexpr size_t MaxKeyScriptBytes = UINT32_MAX;
+
 struct KeyScript {
     struct Wait {
-        size_t at;     // the key starting at this byte is typed ahead
-        long long ms;  // it arrives this long after the previous key
+        uint32_t at;  // the key starting at this byte is typed ahead
+        uint32_t ms;  // it arrives this long after the previous key (at most MaxKeyWaitMs)
     };
     struct Shot {
-        size_t at;         // written when the key at this byte is delivered; bytes.size(): at exit
+        uint32_t at;  // written when the key at this byte is delivered; bytes.size(): at exit
         std::string file;
     };
-    std::string bytes;             // every key's bytes in order; an arrow is a zero byte and its letter
-    std::vector<size_t> loneZeros; // offsets of zero bytes typed as keys of their own (sorted)
+    std::string bytes;               // every key's bytes in order; an arrow is a zero byte and its letter
+    std::vector<uint32_t> loneZeros; // offsets of zero bytes typed as keys of their own (sorted)
     std::vector<Wait> waits;       // sorted by at
     std::vector<Shot> shots;       // sorted by at
 };
@@ -38,7 +42,8 @@ size_t keyLengthAt(const KeyScript& s, size_t at);
 
 // Parses the script text (taken by value: a moved-in text is reused as the
 // store of the keys). False with errorText set on an unknown {name}, an
-// unterminated brace, a bad {shot} argument or a {wait} that is not a whole
+// unterminated brace, a text longer than MaxKeyScriptBytes, a bad {shot}
+// argument or a {wait} that is not a whole
 // number of milliseconds, or whose key would wait more than MaxKeyWaitMs.
 bool parseKeyScript(std::string text, KeyScript& out, std::string& errorText);
 
