@@ -25,6 +25,23 @@ volatile std::sig_atomic_t gStopSignal = 0;
 
 extern "C" void onStopSignal(int sig) { gStopSignal = sig; }
 
+// SIGINT and SIGTERM set gStopSignal while it lives.
+struct StopSignals {
+    struct sigaction oldInt {}, oldTerm {};
+    StopSignals() {
+        gStopSignal = 0;
+        struct sigaction stop {};
+        stop.sa_handler = onStopSignal;
+        sigemptyset(&stop.sa_mask);
+        sigaction(SIGINT, &stop, &oldInt);
+        sigaction(SIGTERM, &stop, &oldTerm);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGTERM, &oldTerm, nullptr);
+    }
+};
+
 HeadlessHost& hostOf(Platform& p) { return *static_cast<HeadlessHost*>(p.host); }
 
 void reportWriteFailure(HeadlessHost& h, const std::string& file, const std::string& reason) {
@@ -222,12 +239,7 @@ int runHeadless(Platform& p, HostOptions options, const char* programName, GameM
         std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
         return 2;
     }
-    gStopSignal = 0;
-    struct sigaction stop {}, oldInt {}, oldTerm {};
-    stop.sa_handler = onStopSignal;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGINT, &stop, &oldInt);
-    sigaction(SIGTERM, &stop, &oldTerm);
+    StopSignals signals;
     int code = 0;
     try {
         code = game(p, user);
@@ -237,8 +249,6 @@ int runHeadless(Platform& p, HostOptions options, const char* programName, GameM
         finishHeadless(p, h);
         throw;
     }
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
     const bool written = finishHeadless(p, h);
     return !written && code < 128 ? WriteFailedExit : code;
 }

@@ -94,7 +94,8 @@ const OptionRow kOptions[] = {
     {"--headless", "", false, setHeadless, "no window and no sound; keys from the script, a virtual clock"},
     {"--keys", "TEXT", true, setKeys,
      "the key script: characters, {up} {down} {left} {right} {enter}\n"
-     "{esc} {bs}, {wait MS} (the next key typed ahead), {shot FILE}, {{"},
+     "{esc} {bs}, {wait MS} (the next key typed ahead; at most 86400000\n"
+     "in all before one key), {shot FILE}, {{"},
     {"--keys-file", "FILE", true, setFile<&HostOptions::keysFile>,
      "the key script from a file (at most 64 MB; a final line end is dropped)"},
     {"--seed", "N", false, setSeed, "seed of the random generator (default: from the time of day)"},
@@ -223,7 +224,10 @@ std::string usageText(const char* programName) {
         }
         u += left + std::string(help) + "\n";
     }
-    u += "Every option but --seed and --help needs --headless.\n";
+    u += "Every option but --seed and --help needs --headless.\n"
+         "Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line or an\n"
+         "output that cannot be written, 3 the key script ran out, 4 the virtual clock\n"
+         "passed --max-virtual-ms, 5 an output failed during the run, 128+N signal N.\n";
     return u;
 }
 
