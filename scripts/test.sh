@@ -4,7 +4,7 @@
 # then the replay signature across the builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 jobs="$(nproc)"
 for preset in default asan; do
   echo "=== $preset ==="

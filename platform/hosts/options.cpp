@@ -46,6 +46,7 @@ using Handler = bool (*)(HostOptions& o, const std::string& value, std::string& 
 
 bool setHeadless(HostOptions& o, const std::string&, std::string&) { return o.headless = true; }
 bool setHelp(HostOptions& o, const std::string&, std::string&) { return o.help = true; }
+bool setVersion(HostOptions& o, const std::string&, std::string&) { return o.version = true; }
 
 bool setKeys(HostOptions& o, const std::string& value, std::string& error) {
     return parseKeyScript(value, o.keys, error);
@@ -110,6 +111,7 @@ const OptionRow kOptions[] = {
      "a line per tone change: virtual ms, a tab, hertz (0 = off)"},
     {"--state", "FILE", true, setFile<&HostOptions::stateFile>, "a JSON line at the end of every game and at exit"},
     {"--help", "", false, setHelp, "this text"},
+    {"--version", "", false, setVersion, "the program's name and version"},
 };
 
 const OptionRow* findOption(std::string_view name) {
@@ -224,7 +226,7 @@ std::string usageText(const char* programName) {
         }
         u += left + std::string(help) + "\n";
     }
-    u += "Every option but --seed and --help needs --headless.\n"
+    u += "Every option but --seed, --help and --version needs --headless.\n"
          "Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line or an\n"
          "output that cannot be written, 3 the key script ran out, 4 the virtual clock\n"
          "passed --max-virtual-ms, 5 an output failed during the run, 128+N signal N.\n";
@@ -265,7 +267,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         if (!row->apply(out, value.value_or(""), errorText)) return false;
         if (row->headlessOnly && !firstHeadlessOnly) firstHeadlessOnly = row;
     }
-    if (out.help) return true;
+    if (out.help || out.version) return true;
     if (firstHeadlessOnly && !out.headless) {
         errorText = std::string(firstHeadlessOnly->name) + " needs --headless";
         return false;

@@ -20,6 +20,7 @@ constexpr size_t MaxKeyFileBytes = 64u << 20;
 struct HostOptions {
     bool headless = false;
     bool help = false;
+    bool version = false;  // --version: print the name and version, exit 0
     KeyScript keys;
     std::string keysFile;  // --keys-file: read by loadKeyFile
     bool hasSeed = false;

@@ -12,12 +12,17 @@ namespace kivo {
 int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user) {
     HostOptions options;
     std::string error;
-    if (!parseHostOptions(argc, argv, options, error) || (!options.help && !loadHostFiles(options, error))) {
+    const bool parsed = parseHostOptions(argc, argv, options, error);
+    if (!parsed || (!options.help && !options.version && !loadHostFiles(options, error))) {
         std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), usageText(programName).c_str());
         return 2;
     }
     if (options.help) {
         std::fputs(usageText(programName).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", programName, KIVO_VERSION);
         return 0;
     }
     auto platform = std::make_unique<Platform>();  // large: the pixel array
