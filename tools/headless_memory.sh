@@ -4,7 +4,7 @@
 # prints the largest resident size of both runs. The two should be within a
 # few MB of each other: nothing of the run is kept in memory as it goes.
 #   tools/headless_memory.sh BUILD_DIR [N]     (default N = 1000)
-# tools: python3 /usr/bin/time
+# tools: python3 time
 set -euo pipefail
 build=${1:?usage: headless_memory.sh BUILD_DIR [GAMES]}
 games=${2:-1000}

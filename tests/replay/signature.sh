@@ -5,6 +5,7 @@
 #   tests/replay/signature.sh build/default build/debug build/asan
 # Writes BUILD/replay-signature.txt for each build; exits 1 when two builds
 # differ (the differing lines are shown) or a case fails to run.
+# tools: sha256sum find xargs diff sort
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR..." >&2; exit 2; }
