@@ -1,9 +1,13 @@
 #include "platform/hosts/headless.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -75,16 +79,24 @@ void closeOutput(HeadlessHost& h, OutputFile& out) {
     if (!ok && !out.failed) reportWriteFailure(h, out.path, errno ? std::strerror(errno) : "write failed");
 }
 
-// A picture file is created at the start, so a folder that is missing or a
-// file that cannot be written shows at once.
-bool checkPictureFile(const std::string& path, std::string& errorText) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        errorText = "cannot write " + path + ": " + std::strerror(errno);
+// Whether a file could be written, without touching it: an existing file
+// that is writable and not a folder, or a writable folder to create it in.
+bool canWrite(const std::string& path, std::string& errorText) {
+    auto refuse = [&](int error) {
+        errorText = "cannot write " + path + ": " + std::strerror(error);
         return false;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
+        return ::access(path.c_str(), W_OK) == 0 || refuse(errno);
     }
-    std::fclose(f);
-    return true;
+    if (errno != ENOENT) return refuse(errno);
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    if (::stat(folder.c_str(), &st) != 0) return refuse(errno);
+    if (!S_ISDIR(st.st_mode)) return refuse(ENOTDIR);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 || refuse(errno);
 }
 
 void writeShot(Platform& p, const std::string& file) {
@@ -200,14 +212,17 @@ bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char
     h.clockStartMs = options.clockMs;
     h.maxVirtualMs = options.maxVirtualMs;
     h.screenshotFile = options.screenshotFile;
+    // Every output is checked before any is opened, so a bad one leaves the
+    // others as they were.
+    std::set<std::string> outputs = {options.stateFile, options.tonesFile, options.transcriptFile,
+                                     h.screenshotFile};
+    for (const KeyScript::Shot& s : h.script.shots) outputs.insert(s.file);
+    outputs.erase("");
+    for (const std::string& file : outputs)
+        if (!canWrite(file, errorText)) return false;
     if (!openOutput(h.state, options.stateFile, errorText) || !openOutput(h.tones, options.tonesFile, errorText) ||
         !openOutput(h.transcript, options.transcriptFile, errorText))
         return false;
-    std::set<std::string> pictures;
-    if (!h.screenshotFile.empty()) pictures.insert(h.screenshotFile);
-    for (const KeyScript::Shot& s : h.script.shots) pictures.insert(s.file);
-    for (const std::string& file : pictures)
-        if (!checkPictureFile(file, errorText)) return false;
     p.host = &h;
     p.console.recordTranscript = h.transcript.file != nullptr;
     p.console.transcript.clear();

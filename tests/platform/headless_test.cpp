@@ -373,13 +373,16 @@ TEST_F(RunFixture, KeyFilesThatCannotBeReadAndFilesNamedTwiceAreRefusedBeforeAny
     EXPECT_TRUE(fs::exists(dir / "a.png"));
 }
 
-TEST_F(RunFixture, OutputsThatCannotBeWrittenAreRefusedAtTheStart) {
+TEST_F(RunFixture, OutputsThatCannotBeWrittenAreRefusedAtTheStartLeavingTheOthersAlone) {
     fs::create_directories(dir / "folder");
-    for (const std::string& path : {file("missing/out"), file("folder")}) {
+    std::ofstream(dir / "plain") << "a file";
+    for (const std::string& path : {file("missing/out"), file("folder"), file("plain/out")}) {
         for (const char* option : {"--screenshot", "--transcript", "--tones", "--state", "{shot}"}) {
-            std::vector<std::string> args = {"--headless", "--keys", "x"};
+            std::ofstream(dir / "old.txt") << "kept";
+            const char* other = std::string(option) == "--state" ? "--tones" : "--state";
+            std::vector<std::string> args = {"--headless", other, file("old.txt"), "--keys", "x"};
             if (std::string(option) == "{shot}") {
-                args[2] = "{shot " + path + "}x";
+                args.back() = "{shot " + path + "}x";
             } else {
                 args.push_back(option);
                 args.push_back(path);
@@ -390,6 +393,7 @@ TEST_F(RunFixture, OutputsThatCannotBeWrittenAreRefusedAtTheStart) {
             const std::string err = ::testing::internal::GetCapturedStderr();
             EXPECT_EQ(err.rfind("probe: cannot write " + path + ": ", 0), 0u) << err;
             EXPECT_EQ(rec.calls, 0);
+            EXPECT_EQ(slurp(dir / "old.txt"), "kept") << option << " " << path;
         }
     }
 }
