@@ -11,9 +11,9 @@
 // script is used up (the next key read or key test: exit 3), when the
 // virtual clock passes --max-virtual-ms (exit 4), or on SIGINT or SIGTERM
 // (at the next key read or test, delay, tone or clock reading: exit 128 + the
-// signal). Every output file is opened at the start; one that cannot be
-// written then is a bad command line (exit 2), a write that fails later
-// makes the exit code 5. The tone log, the state lines and the transcript go
+// signal). Every output file is checked at the start, before any is opened;
+// one that cannot be written is a bad command line (exit 2), a write that
+// fails later makes the exit code 5. The tone log, the state lines and the transcript go
 // to their files as they come; nothing of them is kept without the option.
 #pragma once
 #include <cstdio>
@@ -50,9 +50,10 @@ struct HeadlessHost {
     bool writeFailed = false;     // some output could not be written
 };
 
-// Sets up the host from the options, opens every output file and fills
-// p.ops (p.host points at h). False with errorText set ("cannot write FILE:
-// reason") when an output cannot be written.
+// Sets up the host from the options, checks every output file (the
+// pictures' too) and opens the logs, and fills p.ops (p.host points at h).
+// False with errorText set ("cannot write FILE: reason"), and no file
+// touched, when an output cannot be written.
 bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char* programName,
                    std::string& errorText);
 // Writes the screenshot, the rest of the transcript and tone log and the
