@@ -91,9 +91,11 @@ TEST(Clocks, MinutesStayBelowOneHundredAfterAnyTurnAndTheTextStaysInItsBox) {
         EXPECT_LE(h.g.blackClock.minutes, 99);
         // Below the board only the two boxes (x 170-270 and 370-470) hold text.
         for (int y = 440; y <= 475; ++y)
-            for (int x = 0; x < 640; ++x)
-                if (h.platform->screen.pixels[y][x] != 0)
+            for (int x = 0; x < 640; ++x) {
+                if (h.platform->screen.pixels[y][x] != 0) {
                     EXPECT_TRUE((x > 170 && x < 270) || (x > 370 && x < 470)) << x << "," << y << " " << c.text;
+                }
+            }
     }
 }
 
