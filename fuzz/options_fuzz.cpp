@@ -1,7 +1,8 @@
 // The command-line parser on any argument list: the fuzz bytes split at zero
 // bytes into the arguments. Checked: a refused command line says why; an
 // accepted one has a time of day within the day and uses the headless-only
-// options only with --headless; parsing is repeatable.
+// options only with --headless; parsing is repeatable. The parser reads no
+// file (--keys-file is read later), so any argument list is safe to try.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,9 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     args.push_back(current);
-    // The parser reads the file --keys-file names; the harness reads none.
-    for (const std::string& a : args)
-        if (a.rfind("--keys-file", 0) == 0) return 0;
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -12,10 +12,11 @@ play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
 # Testing, on top of that: GoogleTest; a virtual X display, keys sent to the
 # window, screenshots and picture comparison, and Python for the window close
 # request (the window smoke test); desktop-entry and manual-page checks (the
-# install test); clang with libFuzzer and its sanitizer run-times (the fuzz
-# harnesses) and GNU time (the soak's peak memory).
-test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db
-           clang-14 libclang-rt-14-dev time)
+# install test); GNU time for the largest resident size of a run
+# (tools/headless_memory.sh, the soak); clang with libFuzzer and its sanitizer
+# run-times (the fuzz harnesses).
+test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db time
+           clang-14 libclang-rt-14-dev)
 # The Debian package: its library dependencies (dpkg-shlibdeps) and checks.
 package_pkgs=(dpkg-dev lintian)
 
