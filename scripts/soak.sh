@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Soak: plays GAMES autoplay games in a row per program and level in one
 # headless run of the sanitizer build (the asan preset), each ended by a
-# typed-ahead ESC after WAIT virtual ms, then answers to play on. Every run
+# typed-ahead ESC after WAIT virtual ms, then answers to play on (the run may
+# last 10 virtual minutes a game more than that). Every run
 # must end with exit 0, no sanitizer report, a state line per game, and the
 # same peak memory as a run of a tenth of the games (within SLACK_MB).
 #   soak.sh [-n GAMES] [-l LEVELS] [-w WAIT_MS] [-s SLACK_MB] [PROGRAM...]
@@ -34,8 +35,9 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j"${SOAK_BUILD_JOBS:-$(nproc)}" --target "${programs[@]}" >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# A small quarantine, so the sanitizer's own memory does not grow with the run.
-export ASAN_OPTIONS="quarantine_size_mb=16:detect_leaks=1:abort_on_error=0"
+# No quarantine of freed blocks: it grows the sanitizer's own memory with the
+# run (by tens of MB over thousands of games) and would hide the game's.
+export ASAN_OPTIONS="quarantine_size_mb=0:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 # The keys of GAMES games of one program at one level.
@@ -67,7 +69,8 @@ run() {
   start=$(date +%s)
   rc=0
   /usr/bin/time -f '%M' -o "$work/rss" "build/asan/programs/$prog/$prog" --headless --seed 7 \
-    --keys-file "$work/keys" --state "$work/state" 2>"$work/err" || rc=$?
+    --keys-file "$work/keys" --state "$work/state" --max-virtual-ms "$(( n * (wait_ms + 600000) ))" \
+    2>"$work/err" || rc=$?
   secs=$(( $(date +%s) - start ))
   kb=$(tail -1 "$work/rss")
   lines=$(wc -l <"$work/state")
