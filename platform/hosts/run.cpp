@@ -1,12 +1,44 @@
 #include "platform/hosts/run.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/sdl_host.h"
 
 namespace kivo {
+
+void printConsoleAtExit(const Console& c) {
+    if (!isatty(STDOUT_FILENO)) return;
+    std::string text, blankRows;
+    for (const auto& row : c.cells) {
+        std::string line;
+        for (const ConsoleCell& cell : row) line.push_back(cell.ch);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (line.empty()) {
+            blankRows += '\n';  // kept only when text follows
+        } else {
+            text += blankRows + line + '\n';
+            blankRows.clear();
+        }
+    }
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+namespace {
+
+int runChosenHost(Platform& p, const HostOptions& options, const char* programName, GameMain game,
+                  const void* user) {
+    const int code = options.headless ? runHeadless(p, options, game, user) : runSdl(p, programName, game, user);
+    if (!p.graphicsMode) printConsoleAtExit(p.console);
+    return code;
+}
+
+}  // namespace
 
 int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user) {
     HostOptions options;
@@ -22,8 +54,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     platform->hasSeed = options.hasSeed;
     platform->seed = options.seed;
-    if (options.headless) return runHeadless(*platform, options, game, user);
-    return runSdl(*platform, programName, game, user);
+    return runChosenHost(*platform, options, programName, game, user);
 }
 
 }  // namespace kivo

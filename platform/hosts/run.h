@@ -10,6 +10,10 @@ using GameMain = int (*)(Platform& p, const void* user);
 
 // Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line,
 // 3 the key script ran out.
+// When standard output is a terminal, writes the console's rows to it (as a
+// text-mode program leaves its last screen behind), without trailing blanks.
+void printConsoleAtExit(const Console& c);
+
 int runHosted(int argc, char** argv, const char* programName, GameMain game,
               const void* user);
 
