@@ -507,7 +507,7 @@ void ignoreAlsaReport(const char*, int, const char*, int, const char*, ...) {}
 // Without a sound card libasound reports each failed attempt to open one on
 // standard error; the game then just runs silent, so those reports go.
 void silenceAlsaReports() {
-    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // the one SDL uses, if there is one
     if (!alsa) return;
     using Reporter = void (*)(const char*, int, const char*, int, const char*, ...);
     auto setReporter = reinterpret_cast<int (*)(Reporter)>(dlsym(alsa, "snd_lib_error_set_handler"));
@@ -577,8 +577,9 @@ int sleepMs(const HostWindow& w) {
     return ms;
 }
 
-// Sleeps for the next event or deadline, then shows what changed: a new
-// picture at most every 10 ms, the cursor's blink, a window that was exposed.
+// Shows what changed: a new picture of the game (at most one every 10 ms;
+// a later one is held back until then), the cursor's blink, a window that
+// lost its contents.
 void showChanges(HostWindow& w, SdlHost& h, bool exposed) {
     const bool blink = (msSince(w.started) / BlinkHalfPeriodMs) % 2 == 0;
     bool redraw = exposed;
@@ -597,11 +598,10 @@ void showChanges(HostWindow& w, SdlHost& h, bool exposed) {
     if (redraw) present(w);
 }
 
-enum class LoopEnd { GameDone, KeyPressed };
-
-// Handles one batch of events; true when the loop should end (`end` says
-// why). While holding the last screen, a key press ends it.
-bool handleEvents(HostWindow& w, SdlHost& h, bool holding, LoopEnd& end) {
+// Sleeps until an event or the next deadline, then handles what came; true
+// when the loop ends: the game is done or, while the last screen is held, a
+// key was pressed.
+bool handleEvents(HostWindow& w, SdlHost& h, bool holding) {
     const int timeout = sleepMs(w);
     SDL_Event e;
     if (!(timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout))) e.type = SDL_FIRSTEVENT;
@@ -613,10 +613,7 @@ bool handleEvents(HostWindow& w, SdlHost& h, bool holding, LoopEnd& end) {
             if (isDestroyNotice(e.syswm.msg)) xWindowGone = true;
             break;
         case SDL_KEYDOWN:
-            if (holding && !e.key.repeat && !isAltEnter(e.key) && !isModifierKey(e.key.keysym.sym)) {
-                end = LoopEnd::KeyPressed;
-                return true;
-            }
+            if (holding && !e.key.repeat && !isAltEnter(e.key) && !isModifierKey(e.key.keysym.sym)) return true;
             if (!holding) onKeyDown(w, h, e.key);
             else if (isAltEnter(e.key) && !e.key.repeat) toggleFullScreen(w);
             break;
@@ -629,19 +626,13 @@ bool handleEvents(HostWindow& w, SdlHost& h, bool holding, LoopEnd& end) {
     } while (SDL_PollEvent(&e));
     if (xWindowGone) endAsClosed(w, nullptr);  // nothing more to ask of the display
     showChanges(w, h, exposed);
-    if (!holding) {
-        std::lock_guard lock(h.mutex);
-        if (h.gameDone) {
-            end = LoopEnd::GameDone;
-            return true;
-        }
-    }
-    return false;
+    if (holding) return false;
+    std::lock_guard lock(h.mutex);
+    return h.gameDone;
 }
 
 void runEventLoop(HostWindow& w, SdlHost& h, bool holding) {
-    LoopEnd end{};
-    while (!handleEvents(w, h, holding, end)) {
+    while (!handleEvents(w, h, holding)) {
     }
 }
 

@@ -137,7 +137,7 @@ changed=$(compare -metric AE "$work/console.png" "$work/graphics.png" null: 2>&1
 [ "${changed%% *}" != 0 ] || fail "Enter did not reach the game (the picture did not change)"
 xdotool key x
 wait_probe
-[ "$probe_rc" = 0 ] || fail "exit code $probe_rc after the last key, want 0"
+[ "$probe_rc" = 0 ] || fail "exit code $probe_rc after the last key, want 0; stderr: $(cat "$work/err.txt")"
 
 # 2. Closing the window ends the program at once with 0.
 start_probe
