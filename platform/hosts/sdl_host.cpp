@@ -37,6 +37,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int PublishIntervalMs = 16;
 constexpr int MinPresentIntervalMs = 10;
 constexpr int BlinkHalfPeriodMs = 250;
+constexpr int FitWithinMs = 3000;
+constexpr int FrameLookMs = 50;
 constexpr int AudioRateHz = 48000;
 constexpr int AudioBufferSamples = 512;
 constexpr int ResyncMs = 40;  // an idle synthesizer further off the wall clock is set to it
@@ -227,22 +229,25 @@ struct HostWindow {
     SteadyClock::time_point lastPresent{};
     bool cursorVisible = true;
     bool framePending = false;  // a new picture waits for its turn to be shown
+    bool fitted = false;        // sized to the desktop knowing the window manager's frame
 };
 
-void closeAll(HostWindow& w, SdlHost& h) {
+// At the end the audio stops (its callback reads the host); the window goes
+// with the display connection when the process ends. Taking SDL's X side
+// down instead can send a request to the window after it is destroyed, and
+// the error it earns arrives after SDL has put back Xlib's own handler,
+// which ends the process with 1.
+void closeAudio(SdlHost& h) {
     if (h.audio.device) SDL_CloseAudioDevice(h.audio.device);
-    if (w.window) SDL_DestroyWindow(w.window);
-    SDL_Quit();
+    h.audio.device = 0;
 }
 
 // Ends the program as a closed window does: code 0 at once, whatever the
-// game thread is doing. The console left on screen goes to a terminal. With
-// no host the window is left as it is (it is gone already).
-[[noreturn]] void endAsClosed(HostWindow& w, SdlHost* h) {
+// game thread is doing. The console left on screen goes to a terminal.
+[[noreturn]] void endAsClosed(HostWindow& w) {
     if (!w.graphicsMode) printConsoleAtExit(*w.console);
     std::fflush(stdout);
     std::fflush(stderr);
-    if (h) closeAll(w, *h);
     std::_Exit(0);
 }
 
@@ -264,7 +269,7 @@ int onXError(Display* display, XErrorEvent* error) {
     return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
 }
 
-int onXConnectionLost(Display*) { endAsClosed(*xWindowOwner, nullptr); }
+int onXConnectionLost(Display*) { endAsClosed(*xWindowOwner); }
 
 void watchXWindow(HostWindow& w) {
     SDL_SysWMinfo info;
@@ -467,11 +472,12 @@ void onText(SdlHost& h, const char* text) {
 
 // The largest integer scale whose window, with the frame the window manager
 // draws around it, fits the usable area of the desktop; the window centred
-// in that area. Runs on a shown window, so the frame's size is known.
-void fitWindowToDesktop(SDL_Window* window) {
+// in that area. True when the frame's size was known (the window manager
+// tells it once it has taken the window; with none there is no frame).
+bool fitWindowToDesktop(SDL_Window* window) {
     SDL_Rect usable{0, 0, ScreenWidth, ScreenHeight};
-    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable) != 0) return;
-    SDL_PumpEvents();  // the window manager's answer about the frame
+    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable) != 0) return true;
+    SDL_PumpEvents();  // the window manager's answer about the frame, if it came
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
     const int roomW = usable.w - left - right, roomH = usable.h - top - bottom;
@@ -480,6 +486,19 @@ void fitWindowToDesktop(SDL_Window* window) {
     SDL_SetWindowSize(window, width, height);
     SDL_SetWindowPosition(window, usable.x + left + std::max(0, (roomW - width) / 2),
                           usable.y + top + std::max(0, (roomH - height) / 2));
+    return top + left + bottom + right > 0;
+}
+
+// A window manager that answers late about the frame: fit the window again
+// once the frame is known (looked at for a few seconds; with no window
+// manager there is no frame and nothing changes).
+bool waitingForFrame(const HostWindow& w) { return !w.fitted && msSince(w.started) < FitWithinMs; }
+
+void fitAgainIfFrameCame(HostWindow& w) {
+    if (!waitingForFrame(w)) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(w.window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0)
+        w.fitted = fitWindowToDesktop(w.window);
 }
 
 bool openWindow(HostWindow& w, const char* programName) {
@@ -491,7 +510,7 @@ bool openWindow(HostWindow& w, const char* programName) {
                                 ScreenHeight, SDL_WINDOW_RESIZABLE);
     if (!w.window) return false;
     SDL_SetWindowMinimumSize(w.window, ScreenWidth, ScreenHeight);
-    fitWindowToDesktop(w.window);
+    w.fitted = fitWindowToDesktop(w.window);
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (!surface) return false;
     if (surface->format->BytesPerPixel != 4) {
@@ -568,12 +587,15 @@ std::thread startGame(Platform& p, SdlHost& h, GameMain game, const void* user) 
     });
 }
 
-// How long the main thread may sleep: until the cursor blinks or a held-back
-// picture is due; -1 for "until an event".
+// How long the main thread may sleep: until the cursor blinks, a held-back
+// picture is due or (at the start) it looks for the window's frame again;
+// -1 for "until an event".
 int sleepMs(const HostWindow& w) {
     int ms = -1;
-    if (w.showCursor) ms = BlinkHalfPeriodMs - static_cast<int>(msSince(w.started) % BlinkHalfPeriodMs);
-    if (w.framePending) ms = std::max(0, MinPresentIntervalMs - static_cast<int>(msSince(w.lastPresent)));
+    auto until = [&ms](long long due) { ms = static_cast<int>(ms < 0 ? due : std::min<long long>(ms, due)); };
+    if (waitingForFrame(w)) until(FrameLookMs);
+    if (w.showCursor) until(BlinkHalfPeriodMs - msSince(w.started) % BlinkHalfPeriodMs);
+    if (w.framePending) until(std::max(0LL, MinPresentIntervalMs - msSince(w.lastPresent)));
     return ms;
 }
 
@@ -608,7 +630,7 @@ bool handleEvents(HostWindow& w, SdlHost& h, bool holding) {
     bool exposed = false;
     do {
         switch (e.type) {
-        case SDL_QUIT: endAsClosed(w, &h);
+        case SDL_QUIT: endAsClosed(w);
         case SDL_SYSWMEVENT:
             if (isDestroyNotice(e.syswm.msg)) xWindowGone = true;
             break;
@@ -620,11 +642,15 @@ bool handleEvents(HostWindow& w, SdlHost& h, bool holding) {
         case SDL_TEXTINPUT:
             if (!holding) onText(h, e.text.text);
             break;
-        case SDL_WINDOWEVENT: w.wholeWindow = true; exposed = true; break;
+        case SDL_WINDOWEVENT:
+            w.wholeWindow = true;
+            exposed = true;
+            break;
         default: break;
         }
     } while (SDL_PollEvent(&e));
-    if (xWindowGone) endAsClosed(w, nullptr);  // nothing more to ask of the display
+    if (xWindowGone) endAsClosed(w);
+    fitAgainIfFrameCame(w);
     showChanges(w, h, exposed);
     if (holding) return false;
     std::lock_guard lock(h.mutex);
@@ -653,7 +679,7 @@ int runSdl(Platform& p, const char* programName, GameMain game, const void* user
     HostWindow w;
     if (!openWindow(w, programName)) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", programName, SDL_GetError());
-        closeAll(w, h);
+        SDL_Quit();
         return 1;
     }
     openAudio(h.audio);
@@ -670,7 +696,7 @@ int runSdl(Platform& p, const char* programName, GameMain game, const void* user
     w.framePending = true;
     showChanges(w, h, true);
     if (h.result == 0 && !w.graphicsMode) runEventLoop(w, h, true);
-    closeAll(w, h);
+    closeAudio(h);
     return h.result;
 }
 

@@ -143,19 +143,20 @@ wait_probe
 start_probe
 close_window "$window" || fail "could not send the close request"
 wait_probe
-[ "$probe_rc" = 0 ] || fail "exit code $probe_rc after closing the window, want 0"
+[ "$probe_rc" = 0 ] || fail "exit code $probe_rc after closing the window, want 0; stderr: $(cat "$work/err.txt")"
 
 # 3. KIVO itself, with no sound card and no SDL_AUDIODRIVER: not a word on
 # standard error. Its window with the frame fits the 1280x1024 desktop, so
 # it is 640x480 (twice that and the frame would not fit), and the window
 # manager cannot make it smaller. The intro in green, then (two players,
 # sound off, level 1, no clock) the board with its brown squares.
+size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 start_probe "$kivo" tty
-read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-[ "$width" = 640 ] && [ "$height" = 480 ] || fail "kivo: a ${width}x$height window on a 1280x1024 desktop, want 640x480"
+for _ in $(seq 30); do [ "$(size_of "$window")" = 640x480 ] && break; sleep 0.1; done
+[ "$(size_of "$window")" = 640x480 ] || fail "kivo: a $(size_of "$window") window on a 1280x1024 desktop, want 640x480"
 xdotool windowsize "$window" 400 300
 sleep 0.5
-read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+IFS=x read -r width height <<<"$(size_of "$window")"
 [ "$width" -ge 640 ] && [ "$height" -ge 480 ] || fail "kivo: resized to ${width}x$height, below 640x480"
 import -window root "$work/intro.png"
 [ "$(pixels_of "$work/intro.png" 'rgb(0,170,0)')" -gt 1000 ] || fail "kivo: no green intro text"
@@ -187,7 +188,7 @@ import -window root "$work/farewell.png"
 [ "$(pixels_of "$work/farewell.png" 'rgb(170,170,170)')" -gt 1000 ] || fail "kivo: no farewell text in the window"
 xdotool key space
 wait_probe
-[ "$probe_rc" = 0 ] || fail "kivo: exit code $probe_rc after the farewell, want 0"
+[ "$probe_rc" = 0 ] || fail "kivo: exit code $probe_rc after the farewell, want 0; stderr: $(cat "$work/err.txt")"
 [ ! -s "$work/err.txt" ] || fail "kivo: standard error not empty: $(head -n3 "$work/err.txt")"
 grep -q FEEDBACK "$work/out.txt" || fail "kivo: the farewell was not left on the terminal"
 
