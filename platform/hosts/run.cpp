@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/sdl_host.h"
@@ -31,9 +32,9 @@ void printConsoleAtExit(const Console& c) {
 
 namespace {
 
-int runChosenHost(Platform& p, const HostOptions& options, const char* programName, GameMain game,
-                  const void* user) {
-    const int code = options.headless ? runHeadless(p, options, game, user) : runSdl(p, programName, game, user);
+int runChosenHost(Platform& p, HostOptions options, const char* programName, GameMain game, const void* user) {
+    const int code = options.headless ? runHeadless(p, std::move(options), programName, game, user)
+                                      : runSdl(p, programName, game, user);
     if (!p.graphicsMode) printConsoleAtExit(p.console);
     return code;
 }
@@ -43,7 +44,8 @@ int runChosenHost(Platform& p, const HostOptions& options, const char* programNa
 int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user) {
     HostOptions options;
     std::string error;
-    if (!parseHostOptions(argc, argv, options, error)) {
+    const bool parsed = parseHostOptions(argc, argv, options, error);
+    if (!parsed || (!options.help && !options.version && !loadHostFiles(options, error))) {
         std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), usageText(programName).c_str());
         return 2;
     }
@@ -51,10 +53,14 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
         std::fputs(usageText(programName).c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("%s %s\n", programName, KIVO_VERSION);
+        return 0;
+    }
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     platform->hasSeed = options.hasSeed;
     platform->seed = options.seed;
-    return runChosenHost(*platform, options, programName, game, user);
+    return runChosenHost(*platform, std::move(options), programName, game, user);
 }
 
 }  // namespace kivo

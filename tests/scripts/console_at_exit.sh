@@ -3,6 +3,7 @@
 # terminal, as a text-mode program leaves it; into a file or a pipe nothing
 # is written. Headless KIVO to its farewell, and a run whose script runs out
 # at a text question.
+# tools: script tr grep head tail
 set -u
 build=${1:?usage: console_at_exit.sh BUILD_DIR}
 kivo="$build/programs/kivo/kivo"

@@ -6,13 +6,16 @@
 # the keypad's arrows, starts without a word on standard error (no sound
 # card here), and keeps its farewell on screen until a key; a window
 # destroyed or killed by another program ends it with 0 and no word either.
-# With no display it ends with 1 and one line on standard error.
+# With no display it ends with 1 and one line on standard error. A missing
+# tool is a failure (scripts/install-deps.sh installs them all). With
+# SMOKE_KEEP=DIR the pictures and outputs of a failed run are kept there.
+# tools: Xvfb openbox xdotool xwininfo xprop xkill script import convert compare python3
 set -u
 build=${1:?usage: sdl_smoke.sh BUILD_DIR}
 probe="$build/tests/sdl_probe"
 kivo="$build/programs/kivo/kivo"
-for tool in Xvfb openbox xdotool xwininfo xkill script import convert compare; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)"; exit 1; }
+for tool in Xvfb openbox xdotool xwininfo xprop xkill script import convert compare python3; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh test)"; exit 1; }
 done
 for program in "$probe" "$kivo"; do
     [ -x "$program" ] || { echo "FAIL: no $program"; exit 1; }
@@ -192,17 +195,21 @@ wait_probe
 [ ! -s "$work/err.txt" ] || fail "kivo: standard error not empty: $(head -n3 "$work/err.txt")"
 grep -q FEEDBACK "$work/out.txt" || fail "kivo: the farewell was not left on the terminal"
 
-# 4. A window destroyed by another program (during the game) or whose
-# client is killed (at the intro) ends the program as a closed one: exit
-# code 0 and nothing on standard error.
-for how in destroy kill; do
+# 4. Closing the window during the game ends it with 0; so does a window
+# destroyed by another program (during the game) or whose client is killed
+# (at the intro), with nothing on standard error either.
+for how in close destroy kill; do
     start_probe "$kivo"
-    if [ "$how" = destroy ]; then
+    if [ "$how" = kill ]; then
+        xkill -id "$window" >/dev/null
+    else
         xdotool mousemove 640 512 key --delay 150 Return 2 n 1 n
         sleep 0.5
-        xdotool windowclose "$window"
-    else
-        xkill -id "$window" >/dev/null
+        if [ "$how" = close ]; then
+            close_window "$window" || fail "could not send the close request"
+        else
+            xdotool windowclose "$window"
+        fi
     fi
     wait_probe
     [ "$probe_rc" = 0 ] || fail "kivo: exit code $probe_rc after the window was taken ($how), want 0"
@@ -215,4 +222,4 @@ rc=$?
 [ "$rc" = 1 ] || fail "exit code $rc without a display, want 1"
 [ "$(wc -l <"$work/nodisplay.txt")" = 1 ] || fail "want one line on stderr, got: $(cat "$work/nodisplay.txt")"
 echo "ok: window, key, Alt+Enter kept, exit 0; close, exit 0; kivo: fits, minimum size, keypad, farewell kept," \
-    "quiet; destroyed or killed window, exit 0; no display: $(cat "$work/nodisplay.txt")"
+    "quiet; closed, destroyed or killed window, exit 0; no display: $(cat "$work/nodisplay.txt")"
