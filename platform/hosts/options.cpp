@@ -56,7 +56,11 @@ std::string usageText(const char* programName) {
         "  --transcript FILE   every character written to the text console\n"
         "  --tones FILE        a line per tone change: virtual ms, a tab, hertz (0 = off)\n"
         "  --state FILE        a JSON line at the end of every game and at exit\n"
-        "Every option but --seed needs --headless.\n";
+        "  --fen FEN           (kivopos) the first setting's position and side to move,\n"
+        "                      in place of the setup dialog\n"
+        "  --fen-level N       (with --fen) the level 1 to 5, in place of the level question\n"
+        "  --computer SIDE     (with --fen) white, black or both (default: the side to move)\n"
+        "Every option but --seed, --fen, --fen-level and --computer needs --headless.\n";
     return u;
 }
 
@@ -79,7 +83,8 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         }
         const bool takesValue = opt == "--keys" || opt == "--keys-file" || opt == "--seed" || opt == "--clock" ||
                                 opt == "--screenshot" || opt == "--transcript" || opt == "--tones" ||
-                                opt == "--state";
+                                opt == "--state" || opt == "--fen" || opt == "--fen-level" ||
+                                opt == "--computer";
         if (!takesValue) {
             errorText = "unknown option " + std::string(opt);
             return false;
@@ -89,7 +94,8 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
             return false;
         }
         const std::string value = argv[++i];
-        if (opt != "--seed" && !headlessOnly) {
+        const bool setupOption = opt == "--fen" || opt == "--fen-level" || opt == "--computer";
+        if (opt != "--seed" && !setupOption && !headlessOnly) {
             headlessOnly = true;
             headlessOnlyName = std::string(opt);
         }
@@ -110,6 +116,20 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
                 errorText = "--clock needs a time HH:MM:SS from 00:00:00 to 23:59:59, not \"" + value + "\"";
                 return false;
             }
+        } else if (opt == "--fen") {
+            out.fen = value;
+            out.hasFen = true;
+        } else if (opt == "--fen-level") {
+            if (!wholeNumber(std::string_view(value), out.fenLevel) || out.fenLevel < 1 || out.fenLevel > 5) {
+                errorText = "--fen-level needs a level from 1 to 5, not \"" + value + "\"";
+                return false;
+            }
+        } else if (opt == "--computer") {
+            if (value != "white" && value != "black" && value != "both") {
+                errorText = "--computer needs white, black or both, not \"" + value + "\"";
+                return false;
+            }
+            out.computer = value;
         } else if (value.empty()) {
             errorText = std::string(opt) + " needs a file name";
             return false;
@@ -126,6 +146,10 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
     if (out.help) return true;
     if (headlessOnly && !out.headless) {
         errorText = headlessOnlyName + " needs --headless";
+        return false;
+    }
+    if (!out.hasFen && (out.fenLevel != 0 || !out.computer.empty())) {
+        errorText = std::string(out.fenLevel != 0 ? "--fen-level" : "--computer") + " needs --fen";
         return false;
     }
     if (keysGiven && keysFileGiven) {

@@ -1,6 +1,8 @@
 #include "core/flow/flow.h"
 #include "platform/hosts/run.h"
+#include "programs/kivopos/kivopos.h"
 
 int main(int argc, char** argv) {
-    return kivo::runHosted(argc, argv, "kivopos", &kivo::runGame, &kivo::kivoposRules());
+    return kivo::runHosted(argc, argv, "kivopos", &kivo::runGame, &kivo::kivoposRules(),
+                           &kivo::kivopos::checkFen);
 }
