@@ -20,11 +20,14 @@ import concurrent.futures
 import json
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
 
-STOCKFISH = "/usr/games/stockfish"
+# Debian puts the engine among the games, which are not always on the PATH.
+STOCKFISH = shutil.which("stockfish") or shutil.which(
+    "stockfish", path=os.pathsep.join(["/usr/games", "/usr/local/games"]))
 FILES = "abcdefgh"
 
 
