@@ -47,7 +47,9 @@ bool checkFen(const std::string& text, std::string& error);
 void applyMove(GameState& g, Position& p, Move m, i16 ply);
 // The search: leaves unbiased, 9999 as the starting best, stalemate worth
 // 3000 to the stalemated side, mates verified at ply searchDepth - 1, a
-// capture extension at searchDepth 2.
+// capture extension at searchDepth 2. A reply to a root move with no move
+// that keeps its king, and its king not attacked, is a stalemate, also when
+// a mate was found in a line under it.
 i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply);
 // The same search with the stalemate check of the reply to a root move
 // skipped whenever any mate was confirmed under that reply, as the rules

@@ -9,7 +9,9 @@
 // so can score a stalemating root move as a mate. The mended one (the
 // program's) then asks whether the side to move has any move that keeps its
 // king: with none, and the king not attacked now, the reply is a stalemate.
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/engine/engine.h"
 #include "core/engine/generators.h"
@@ -83,8 +85,11 @@ struct KeepsKingProbe {
 };
 
 // Whether the side to move has a move after which its king cannot be taken
-// at once. Leaves the position, its word included, as it found it.
+// at once (the other side's best is short of the mate checks' 9000). Leaves
+// the position, its word and the E values as it found them.
 bool hasMoveKeepingKing(GameState& g, bool white, i16 ply) {
+    i16 saved[3];
+    std::copy(std::begin(g.evalBeforePly), std::end(g.evalBeforePly), saved);
     SearchNode node;
     node.whiteToMove = white;
     node.ply = ply;
@@ -94,7 +99,8 @@ bool hasMoveKeepingKing(GameState& g, bool white, i16 ply) {
     } else {
         scanSquares<8, KeepsKingProbe, false>(g, node);
     }
-    return white ? node.bestScore >= -KingLostScore : node.bestScore <= KingLostScore;
+    std::copy(saved, saved + 3, g.evalBeforePly);
+    return white ? node.bestScore > -KingLostScore : node.bestScore < KingLostScore;
 }
 
 template <bool Mended>
