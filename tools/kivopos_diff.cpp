@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "programs/common/programs.h"
 #include "programs/kivopos/kivopos.h"
 #include "tests/kivopos/king_safety.h"
 #include "tests/kivopos/random_positions.h"

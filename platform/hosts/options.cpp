@@ -46,6 +46,7 @@ std::string usageText(const char* programName) {
     u +=
         " [--headless] [--keys TEXT | --keys-file FILE] [--seed N] [--clock HH:MM:SS]\n"
         "       [--screenshot FILE] [--transcript FILE] [--tones FILE] [--state FILE]\n"
+        "       [--help] [--version]\n"
         "  --headless          no window and no sound; keys from the script, a virtual clock\n"
         "  --keys TEXT         the key script: characters, {up} {down} {left} {right} {enter}\n"
         "                      {esc} {bs}, {wait MS} (the next key typed ahead), {shot FILE}, {{\n"
@@ -56,11 +57,13 @@ std::string usageText(const char* programName) {
         "  --transcript FILE   every character written to the text console\n"
         "  --tones FILE        a line per tone change: virtual ms, a tab, hertz (0 = off)\n"
         "  --state FILE        a JSON line at the end of every game and at exit\n"
+        "  --version           the program's name and version\n"
         "  --fen FEN           (kivopos) the first setting's position and side to move,\n"
         "                      in place of the setup dialog\n"
         "  --fen-level N       (with --fen) the level 1 to 5, in place of the level question\n"
         "  --computer SIDE     (with --fen) white, black or both (default: the side to move)\n"
-        "Every option but --seed, --fen, --fen-level and --computer needs --headless.\n";
+        "Every option but --seed, --help, --version, --fen, --fen-level and --computer needs\n"
+        "--headless.\n";
     return u;
 }
 
@@ -79,6 +82,10 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         }
         if (opt == "--help" || opt == "-h") {
             out.help = true;
+            continue;
+        }
+        if (opt == "--version") {
+            out.version = true;
             continue;
         }
         const bool takesValue = opt == "--keys" || opt == "--keys-file" || opt == "--seed" || opt == "--clock" ||
@@ -143,7 +150,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
             out.stateFile = value;
         }
     }
-    if (out.help) return true;
+    if (out.help || out.version) return true;
     if (headlessOnly && !out.headless) {
         errorText = headlessOnlyName + " needs --headless";
         return false;

@@ -20,6 +20,10 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
         std::fputs(usageText(programName).c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("%s %s\n", programName, KIVO_VERSION);
+        return 0;
+    }
     if (options.hasFen) {
         if (!checkFen) {
             std::fprintf(stderr, "%s: --fen is not an option of this program\n", programName);

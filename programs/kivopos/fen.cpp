@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/common/programs.h"
 #include "programs/kivopos/kivopos.h"
 
 namespace kivo::kivopos {
@@ -114,11 +115,6 @@ bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
     return true;
 }
 
-bool checkFen(const std::string& text, std::string& error) {
-    FenSetup unused;
-    return parseFen(text, unused, error);
-}
-
 void setUpFromFen(GameState& g, const FenSetup& s, ComputerSide computer) {
     g.bothSidesSame = false;
     g.sideToMove = s.whiteToMove;
@@ -147,3 +143,12 @@ void setUpFromFen(GameState& g, const FenSetup& s, ComputerSide computer) {
 }
 
 }  // namespace kivo::kivopos
+
+namespace kivo {
+
+bool kivoposCheckFen(const std::string& text, std::string& error) {
+    kivopos::FenSetup unused;
+    return kivopos::parseFen(text, unused, error);
+}
+
+}  // namespace kivo

@@ -36,8 +36,6 @@ bool parseFen(std::string_view text, FenSetup& out, std::string& error);
 enum class ComputerSide { SideToMove, White, Black, Both };
 // What the dialog would have set for this position, with sound on.
 void setUpFromFen(GameState& g, const FenSetup& s, ComputerSide computer);
-// parseFen for the host, before anything starts.
-bool checkFen(const std::string& text, std::string& error);
 
 // --- the engine
 

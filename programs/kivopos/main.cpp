@@ -1,8 +1,8 @@
 #include "core/flow/flow.h"
 #include "platform/hosts/run.h"
-#include "programs/kivopos/kivopos.h"
+#include "programs/common/programs.h"
 
 int main(int argc, char** argv) {
     return kivo::runHosted(argc, argv, "kivopos", &kivo::runGame, &kivo::kivoposRules(),
-                           &kivo::kivopos::checkFen);
+                           &kivo::kivoposCheckFen);
 }

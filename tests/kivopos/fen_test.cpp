@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "programs/common/programs.h"
 #include "programs/kivopos/kivopos.h"
 #include "tests/kivopos/board_fixture.h"
 

@@ -12,6 +12,7 @@
 #include "core/engine/notation.h"
 #include "tests/kivopos/king_safety.h"
 #include "tests/kivopos/random_positions.h"
+#include "programs/common/programs.h"
 #include "programs/kivopos/kivopos.h"
 
 namespace kivo {
