@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/sdl_host.h"
@@ -12,7 +13,8 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
               FenCheck checkFen) {
     HostOptions options;
     std::string error;
-    if (!parseHostOptions(argc, argv, options, error)) {
+    const bool parsed = parseHostOptions(argc, argv, options, error);
+    if (!parsed || (!options.help && !options.version && !loadHostFiles(options, error))) {
         std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), usageText(programName).c_str());
         return 2;
     }
@@ -40,7 +42,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     platform->startFen = options.fen;
     platform->startFenLevel = options.fenLevel;
     platform->startComputer = options.computer;
-    if (options.headless) return runHeadless(*platform, options, game, user);
+    if (options.headless) return runHeadless(*platform, std::move(options), programName, game, user);
     return runSdl(*platform, programName, game, user);
 }
 

@@ -14,8 +14,10 @@ using GameMain = int (*)(Platform& p, const void* user);
 using FenCheck = bool (*)(const std::string& fen, std::string& error);
 
 // Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line
-// (a --fen refused by checkFen, or given to a program without one, too),
-// 3 the key script ran out.
+// (or an output file that cannot be written, or a --fen refused by checkFen
+// or given to a program without one), 3 the key script ran out, 4 the
+// virtual clock passed --max-virtual-ms, 5 an output could not be written
+// during the run, 128 + N ended by signal N (SIGINT, SIGTERM).
 int runHosted(int argc, char** argv, const char* programName, GameMain game,
               const void* user, FenCheck checkFen = nullptr);
 
