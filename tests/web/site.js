@@ -40,7 +40,8 @@ function launchBrowser() {
 }
 
 // The headless host's key notation: characters, {up} {down} {left} {right}
-// {enter} {esc} {bs}, {{, and {shot NAME} (a picture before the next key).
+// {enter} {esc} {bs}, {{, {shot NAME} (a picture before the next key) and
+// {wait 0} (the next key is typed together with the one before).
 function parseScript(text) {
   const names = { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight',
     enter: 'Enter', esc: 'Escape', bs: 'Backspace' };
@@ -53,6 +54,7 @@ function parseScript(text) {
     const inner = text.slice(i + 1, end);
     if (names[inner]) tokens.push({ key: names[inner] });
     else if (inner.startsWith('shot ')) tokens.push({ shot: inner.slice(5) });
+    else if (inner === 'wait 0') tokens.push({ typedAhead: true });
     else throw new Error(`unknown key {${inner}}`);
     i = end + 1;
   }
@@ -165,19 +167,44 @@ function differingPixels(page, native, masks = []) {
 }
 
 // Types a script into the page as real keys, each when the game waits for
-// it; the pictures are taken just before their key.
-async function runPage(page, tokens, { timeout = 30000 } = {}) {
+// it; the pictures are taken just before their key. Keys typed together
+// ({wait 0}) go in one task, as a fast typist's would.
+async function runPage(page, tokens, { timeout = 30000, onShot = null } = {}) {
   const settled = () => page.waitForFunction(() => window.kivo.settled(), null, { timeout, polling: 5 });
-  const shots = {};
+  const groups = [];
+  let shotsBefore = [], joinNext = false;
   for (const t of tokens) {
+    if (t.shot) shotsBefore.push(t.shot);
+    else if (t.typedAhead) joinNext = true;
+    else if (joinNext && groups.length) {
+      if (shotsBefore.length) throw new Error('a {shot} before a key typed ahead is not taken at a fixed point');
+      groups[groups.length - 1].keys.push(t);
+      joinNext = false;
+    }
+    else { groups.push({ shotsBefore, keys: [t] }); shotsBefore = []; joinNext = false; }
+  }
+  const shots = {};
+  const takeShot = async (name) => {
+    shots[name] = await canvasPicture(page);
+    if (onShot) await onShot(name);
+  };
+  for (const g of groups) {
     await settled();
-    if (t.shot) { shots[t.shot] = await canvasPicture(page); continue; }
+    for (const name of g.shotsBefore) await takeShot(name);
     if (await page.evaluate(() => window.kivo.exitCode !== null)) break;
-    if (t.key) await page.keyboard.press(t.key);
-    else await page.keyboard.type(t.text);
+    if (g.keys.length === 1) {
+      const t = g.keys[0];
+      if (t.key) await page.keyboard.press(t.key);
+      else await page.keyboard.type(t.text);
+    } else {
+      await page.evaluate((keys) => {
+        for (const key of keys) window.dispatchEvent(new KeyboardEvent('keydown', { key, cancelable: true }));
+      }, g.keys.map((t) => t.key || t.text));
+    }
   }
   await settled();
-  shots.exit = await canvasPicture(page);
+  for (const name of shotsBefore) await takeShot(name);
+  await takeShot('exit');
   const result = await page.evaluate(() => ({ code: window.kivo.exitCode, states: window.kivo.states, tones: window.kivo.tones }));
   return { code: result.code, states: result.states.map(withoutClocks), tones: result.tones, shots };
 }

@@ -14,12 +14,12 @@
 
   // What a test (or a curious player) can read.
   const kivo = (window.kivo = {
-    program, frames: 0, drawnFrames: 0, animationFrames: 0, firstPictureMs: null,
+    program, frames: 0, drawnFrames: 0, animationFrames: 0, longestFrameGapMs: 0, firstPictureMs: null,
     waiting: false, graphics: false, cursor: null, keysSent: 0, keysTaken: 0,
     states: [], tones: [], exitCode: null, errors: [],
     // The game waits for a key, has every key sent so far, and the canvas shows its last frame.
-    settled: () => kivo.exitCode !== null ||
-      (kivo.waiting && kivo.keysTaken === kivo.keysSent && kivo.drawnFrames === kivo.frames),
+    settled: () => kivo.drawnFrames === kivo.frames &&
+      (kivo.exitCode !== null || (kivo.waiting && kivo.keysTaken === kivo.keysSent)),
   });
 
   function show(text, isError) {
@@ -54,8 +54,11 @@
     if (kivo.firstPictureMs === null) kivo.firstPictureMs = performance.now();
   }
 
+  let lastPaint = null;
   function paint(now) {
     ++kivo.animationFrames;
+    if (lastPaint !== null) kivo.longestFrameGapMs = Math.max(kivo.longestFrameGapMs, now - lastPaint);
+    lastPaint = now;
     if (frame && (frame !== shownFrame || cursorShown(now) !== shownCursor)) draw(now);
     requestAnimationFrame(paint);
   }
@@ -134,7 +137,7 @@
         kivo.keysTaken = m.keysTaken;
         break;
       case 'tone':
-        kivo.tones.push([m.at, m.hz]);
+        kivo.tones.push([m.at, m.hz, m.keysTaken]);
         playTone(m);
         break;
       case 'state':
@@ -150,6 +153,10 @@
       case 'exit':
         kivo.exitCode = m.code;
         kivo.waiting = false;
+        if (frame) {  // drawn again, without the cursor
+          frame = { ...frame, waiting: false, serial: ++serial };
+          kivo.frames = serial;
+        }
         if (m.code === 0) show(`${program} has ended. Reload the page to play again.`, false);
         else if (!kivo.errors.length) show(`${program} ended with code ${m.code}.`, true);
         break;
@@ -163,12 +170,20 @@
   };
   worker.postMessage({ type: 'start', program, args });
 
+  // Keys typed in one go (one task) reach the game together.
+  let pendingKeys = [];
   function sendKeys(bytes) {
     if (kivo.exitCode !== null) return;
     startAudio();
     kivo.keysSent += bytes.length;
     kivo.waiting = false;
-    worker.postMessage({ type: 'keys', bytes });
+    if (!pendingKeys.length) {
+      queueMicrotask(() => {
+        worker.postMessage({ type: 'keys', bytes: pendingKeys });
+        pendingKeys = [];
+      });
+    }
+    pendingKeys.push(...bytes);
   }
 
   // ---- keys: as the window takes them ----

@@ -45,8 +45,8 @@ EM_JS(void, webPostFrame, (const uint8_t* rgba, int width, int height, int graph
                  keysTaken: keysTaken, pixels: pixels.buffer}, [pixels.buffer]);
 });
 
-EM_JS(void, webPostTone, (int hz, double atMs, double nowMs), {
-    postMessage({type: 'tone', hz: hz, at: atMs, now: nowMs});
+EM_JS(void, webPostTone, (int hz, double atMs, double nowMs, int keysTaken), {
+    postMessage({type: 'tone', hz: hz, at: atMs, now: nowMs, keysTaken: keysTaken});
 });
 
 EM_JS(void, webPostText, (const char* kind, const char* text), {
@@ -65,13 +65,11 @@ constexpr double PublishIntervalMs = 16;
 // this far behind (it computed or waited) starts a fresh schedule.
 constexpr double SleepAheadMs = 4;
 constexpr double CatchUpLimitMs = 50;
-constexpr double YieldIntervalMs = 8;
 
 struct WebHost {
     Picture picture;
     std::vector<uint8_t> rgba;
     double lastPublishMs = -1e9;
-    double lastYieldMs = 0;
     double deadlineMs = 0;
     bool lastCallWasPoll = false;
     int keysTaken = 0;
@@ -95,9 +93,8 @@ bool webKeyWaiting(Platform& p) {
     const double now = webNowMs();
     if (!h.lastCallWasPoll || now - h.lastPublishMs >= PublishIntervalMs) publish(p, false);
     h.lastCallWasPoll = true;
-    if (webKeysQueued() == 0 && now - h.lastYieldMs >= YieldIntervalMs) {
+    if (webKeysQueued() == 0) {
         webYield();
-        h.lastYieldMs = webNowMs();
     }
     return webKeysQueued() > 0;
 }
@@ -109,7 +106,7 @@ int webReadKey(Platform& p) {
     publish(p, none);
     const int key = none ? webAwaitKey() : webTakeKey();
     ++h.keysTaken;
-    h.lastYieldMs = h.deadlineMs = webNowMs();
+    h.deadlineMs = webNowMs();
     return key & 255;
 }
 
@@ -128,7 +125,6 @@ void webDelayMs(Platform& p, int ms) {
     if (ahead >= SleepAheadMs) {
         publish(p, false);
         webSleepMs(ahead);
-        h.lastYieldMs = webNowMs();
     } else if (now - h.lastPublishMs >= PublishIntervalMs) {
         publish(p, false);
     }
@@ -139,7 +135,7 @@ void webDelayMs(Platform& p, int ms) {
 void postTone(Platform& p, int hz) {
     const WebHost& h = hostOf(p);
     const double now = webNowMs();
-    webPostTone(hz, std::max(now, h.deadlineMs), now);
+    webPostTone(hz, std::max(now, h.deadlineMs), now, h.keysTaken);
 }
 
 void webToneOn(Platform& p, int freqHz) { postTone(p, freqHz); }
@@ -195,7 +191,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     p.seed = options.seed;
     WebHost h;
     if (clockGiven) h.clockOffsetMs = options.clockMs - static_cast<long long>(webLocalMsOfDay());
-    h.lastYieldMs = h.deadlineMs = webNowMs();
+    h.deadlineMs = webNowMs();
     p.host = &h;
     p.ops.keyWaiting = webKeyWaiting;
     p.ops.readKey = webReadKey;
@@ -213,6 +209,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     } catch (const ExitRequest& e) {
         code = e.code;
     }
+    publish(p, false);  // what the game left on the screen
     webPostExit(code);
     return code;
 }
