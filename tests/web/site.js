@@ -169,8 +169,11 @@ function differingPixels(page, native, masks = []) {
 // Types a script into the page as real keys, each when the game waits for
 // it; the pictures are taken just before their key. Keys typed together
 // ({wait 0}) go in one task, as a fast typist's would.
-async function runPage(page, tokens, { timeout = 30000, onShot = null } = {}) {
-  const settled = () => page.waitForFunction(() => window.kivo.settled(), null, { timeout, polling: 5 });
+// Options: frame (the page inside an <iframe>), press (how one key is typed:
+// by default the keyboard), onShot (called after each picture).
+async function runPage(page, tokens, { timeout = 30000, onShot = null, frame = null, press = null } = {}) {
+  const target = frame || page;
+  const settled = () => target.waitForFunction(() => window.kivo.settled(), null, { timeout, polling: 5 });
   const groups = [];
   let shotsBefore = [], joinNext = false;
   for (const t of tokens) {
@@ -185,19 +188,21 @@ async function runPage(page, tokens, { timeout = 30000, onShot = null } = {}) {
   }
   const shots = {};
   const takeShot = async (name) => {
-    shots[name] = await canvasPicture(page);
+    shots[name] = await canvasPicture(target);
     if (onShot) await onShot(name);
   };
   for (const g of groups) {
     await settled();
     for (const name of g.shotsBefore) await takeShot(name);
-    if (await page.evaluate(() => window.kivo.exitCode !== null)) break;
-    if (g.keys.length === 1) {
+    if (await target.evaluate(() => window.kivo.exitCode !== null)) break;
+    if (press) {
+      for (const t of g.keys) await press(t);
+    } else if (g.keys.length === 1) {
       const t = g.keys[0];
       if (t.key) await page.keyboard.press(t.key);
       else await page.keyboard.type(t.text);
     } else {
-      await page.evaluate((keys) => {
+      await target.evaluate((keys) => {
         for (const key of keys) window.dispatchEvent(new KeyboardEvent('keydown', { key, cancelable: true }));
       }, g.keys.map((t) => t.key || t.text));
     }
@@ -205,7 +210,7 @@ async function runPage(page, tokens, { timeout = 30000, onShot = null } = {}) {
   await settled();
   for (const name of shotsBefore) await takeShot(name);
   await takeShot('exit');
-  const result = await page.evaluate(() => ({ code: window.kivo.exitCode, states: window.kivo.states, tones: window.kivo.tones }));
+  const result = await target.evaluate(() => ({ code: window.kivo.exitCode, states: window.kivo.states, tones: window.kivo.tones }));
   return { code: result.code, states: result.states.map(withoutClocks), tones: result.tones, shots };
 }
 
