@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need (Debian), when it is missing.
 set -euo pipefail
-pkgs=(cmake g++ make libsdl2-dev libpng-dev libgtest-dev xvfb xauth xdotool)
+pkgs=(cmake g++ make libsdl2-dev libpng-dev libgtest-dev xvfb xauth xdotool emscripten chromium nodejs npm)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

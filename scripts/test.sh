@@ -11,3 +11,8 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j"$jobs"
   ctest --preset "$preset" -j"$jobs"
 done
+# The pages: the web build, then headless Chromium against the native build.
+echo "=== web ==="
+cmake --preset web >/dev/null
+cmake --build --preset web -j"$jobs"
+(cd tests/web && npm ci --no-audit --no-fund && node --test --test-concurrency=1)
