@@ -49,18 +49,17 @@ function assertSamePictures(name, pageRun, native) {
   }
 }
 
-// Tone changes between two keys keep the native host's spacing (the page
-// follows a deadline): consecutive changes within 25 ms of it.
+// The tones keep the native host's timing (the page follows a deadline):
+// each change comes within 25 ms of the native spacing from the one before,
+// the time the game waited for keys left out (the native host's virtual
+// clock does not run then).
 function assertToneTiming(name, pageTones, nativeTones) {
   assert.deepEqual(pageTones.map((t) => t[1]), nativeTones.map((t) => t[1]), `${name}: the same tones`);
-  let compared = 0;
+  assert.ok(pageTones.length > 10, `${name}: too few tones to compare`);
   for (let i = 1; i < pageTones.length; ++i) {
-    if (pageTones[i][2] !== pageTones[i - 1][2]) continue;  // a key came between: the page waited for a person
     const pageGap = pageTones[i][0] - pageTones[i - 1][0], nativeGap = nativeTones[i][0] - nativeTones[i - 1][0];
     assert.ok(Math.abs(pageGap - nativeGap) <= 25, `${name}: tone ${i} after ${pageGap.toFixed(1)} ms, native ${nativeGap} ms`);
-    ++compared;
   }
-  assert.ok(compared > 0, `${name}: no tones to compare`);
 }
 
 const cases = [

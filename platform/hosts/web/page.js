@@ -137,7 +137,7 @@
         kivo.keysTaken = m.keysTaken;
         break;
       case 'tone':
-        kivo.tones.push([m.at, m.hz, m.keysTaken]);
+        kivo.tones.push([m.gameMs, m.hz]);
         playTone(m);
         break;
       case 'state':

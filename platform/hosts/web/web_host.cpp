@@ -45,8 +45,9 @@ EM_JS(void, webPostFrame, (const uint8_t* rgba, int width, int height, int graph
                  keysTaken: keysTaken, pixels: pixels.buffer}, [pixels.buffer]);
 });
 
-EM_JS(void, webPostTone, (int hz, double atMs, double nowMs, int keysTaken), {
-    postMessage({type: 'tone', hz: hz, at: atMs, now: nowMs, keysTaken: keysTaken});
+// gameMs: when it sounds, not counting the time the game waited for keys.
+EM_JS(void, webPostTone, (int hz, double atMs, double nowMs, double gameMs), {
+    postMessage({type: 'tone', hz: hz, at: atMs, now: nowMs, gameMs: gameMs});
 });
 
 EM_JS(void, webPostText, (const char* kind, const char* text), {
@@ -73,6 +74,7 @@ struct WebHost {
     double deadlineMs = 0;
     bool lastCallWasPoll = false;
     int keysTaken = 0;
+    double waitedForKeysMs = 0;
     bool clockGiven = false;
     long long clockOffsetMs = 0;
 };
@@ -104,9 +106,11 @@ int webReadKey(Platform& p) {
     h.lastCallWasPoll = false;
     const bool none = webKeysQueued() == 0;
     publish(p, none);
+    const double before = webNowMs();
     const int key = none ? webAwaitKey() : webTakeKey();
     ++h.keysTaken;
     h.deadlineMs = webNowMs();
+    h.waitedForKeysMs += h.deadlineMs - before;
     return key & 255;
 }
 
@@ -135,7 +139,8 @@ void webDelayMs(Platform& p, int ms) {
 void postTone(Platform& p, int hz) {
     const WebHost& h = hostOf(p);
     const double now = webNowMs();
-    webPostTone(hz, std::max(now, h.deadlineMs), now, h.keysTaken);
+    const double at = std::max(now, h.deadlineMs);
+    webPostTone(hz, at, now, at - h.waitedForKeysMs);
 }
 
 void webToneOn(Platform& p, int freqHz) { postTone(p, freqHz); }
