@@ -46,6 +46,7 @@ std::string usageText(const char* programName) {
     u +=
         " [--headless] [--keys TEXT | --keys-file FILE] [--seed N] [--clock HH:MM:SS]\n"
         "       [--screenshot FILE] [--transcript FILE] [--tones FILE] [--state FILE]\n"
+        "       [--help] [--version]\n"
         "  --headless          no window and no sound; keys from the script, a virtual clock\n"
         "  --keys TEXT         the key script: characters, {up} {down} {left} {right} {enter}\n"
         "                      {esc} {bs}, {wait MS} (the next key typed ahead), {shot FILE}, {{\n"
@@ -56,7 +57,8 @@ std::string usageText(const char* programName) {
         "  --transcript FILE   every character written to the text console\n"
         "  --tones FILE        a line per tone change: virtual ms, a tab, hertz (0 = off)\n"
         "  --state FILE        a JSON line at the end of every game and at exit\n"
-        "Every option but --seed needs --headless.\n";
+        "  --version           the program's name and version\n"
+        "Every option but --seed, --help and --version needs --headless.\n";
     return u;
 }
 
@@ -75,6 +77,10 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         }
         if (opt == "--help" || opt == "-h") {
             out.help = true;
+            continue;
+        }
+        if (opt == "--version") {
+            out.version = true;
             continue;
         }
         const bool takesValue = opt == "--keys" || opt == "--keys-file" || opt == "--seed" || opt == "--clock" ||
@@ -123,7 +129,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
             out.stateFile = value;
         }
     }
-    if (out.help) return true;
+    if (out.help || out.version) return true;
     if (headlessOnly && !out.headless) {
         errorText = headlessOnlyName + " needs --headless";
         return false;

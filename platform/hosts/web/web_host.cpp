@@ -189,6 +189,11 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     std::string error;
     if (!parseHostOptions(static_cast<int>(args.size()), args.data(), options, error)) return fail(error);
     if (options.help) return fail("the page takes ?seed=N and ?clock=HH:MM:SS");
+    if (options.version) {
+        webPostText("print", (std::string(programName) + " " + KIVO_VERSION).c_str());
+        webPostExit(0);
+        return 0;
+    }
 
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     Platform& p = *platform;
