@@ -16,7 +16,10 @@ play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
 test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db)
 # The pages: emscripten builds them, headless Chromium runs them (driven
 # from Node with playwright-core, installed by npm from tests/web's lock).
-test_pkgs+=(emscripten chromium nodejs npm)
+test_pkgs+=(emscripten chromium nodejs)
+# npm: Debian's package, unless the installed Node brings its own (and
+# conflicts with it).
+command -v npm >/dev/null 2>&1 || test_pkgs+=(npm)
 # The Debian package: its library dependencies (dpkg-shlibdeps) and checks.
 package_pkgs=(dpkg-dev lintian)
 

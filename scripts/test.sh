@@ -15,4 +15,4 @@ done
 echo "=== web ==="
 cmake --preset web >/dev/null
 cmake --build --preset web -j"$jobs"
-(cd tests/web && npm ci --no-audit --no-fund && node --test --test-concurrency=1)
+(cd tests/web && npm ci --no-audit --no-fund && npm test)

@@ -80,11 +80,13 @@ for (const c of cases) {
     const native = site.runNative(c.program, c.seed, c.script, path.join(workDir, c.name));
     const { page, context, problems } = await openPage(c.program, `?seed=${c.seed}`);
     try {
+      const shotAt = {};
       const onShot = async (shot) => {
+        shotAt[shot] = Date.now();
         await page.locator('#screen').screenshot({ path: path.join(shotDir, `${c.name}-${shot}.png`) });
         if (c.watchSearch && shot === 'board') await page.evaluate(() => { window.kivo.longestFrameGapMs = 0; });
+        if (c.watchSearch && shot === 'reply') shotAt.gap = await page.evaluate(() => window.kivo.longestFrameGapMs);
       };
-      const started = Date.now();
       const run = await site.runPage(page, site.parseScript(c.script), { onShot });
       assert.deepEqual(problems, []);
       assert.equal(run.code, native.code, `${c.name}: exit code`);
@@ -92,10 +94,10 @@ for (const c of cases) {
       assertSamePictures(c.name, run, native);
       if (c.tones) assertToneTiming(c.name, run.tones, native.tones);
       if (c.watchSearch) {
-        // The level-9 reply took a while, and the page kept painting all along.
-        const gap = await page.evaluate(() => window.kivo.longestFrameGapMs);
-        assert.ok(Date.now() - started > 500, 'the search was too short to tell');
-        assert.ok(gap < 250, `the page stopped painting for ${gap} ms during the search`);
+        // The level-9 reply took over a second, and the page kept painting
+        // all along (a page that ran the search itself would stop for all of it).
+        assert.ok(shotAt.reply - shotAt.board > 1000, 'the search was too short to tell');
+        assert.ok(shotAt.gap < 400, `the page stopped painting for ${shotAt.gap} ms during the search`);
       }
     } finally {
       await context.close();

@@ -126,12 +126,10 @@ void webDelayMs(Platform& p, int ms) {
     if (now - h.deadlineMs > CatchUpLimitMs) h.deadlineMs = now;
     if (ms > 0) h.deadlineMs += ms;
     const double ahead = h.deadlineMs - now;
-    if (ahead >= SleepAheadMs) {
-        publish(p, false);
-        webSleepMs(ahead);
-    } else if (now - h.lastPublishMs >= PublishIntervalMs) {
-        publish(p, false);
-    }
+    // A frame at most every 16 ms while the game animates, and one before
+    // any longer pause.
+    if (now - h.lastPublishMs >= PublishIntervalMs || ahead >= PublishIntervalMs) publish(p, false);
+    if (ahead >= SleepAheadMs) webSleepMs(ahead);
 }
 
 // A tone change sounds when the schedule says, not when the game (running
