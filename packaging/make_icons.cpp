@@ -12,6 +12,7 @@
 #include "core/engine/rules.h"
 #include "core/engine/state.h"
 #include "platform/hosts/picture.h"
+#include "programs/common/programs.h"
 
 namespace {
 

@@ -161,7 +161,7 @@ void webReportState(Platform&, std::string_view json) { webPostText("state", std
 // The options a page cannot have: it has no files and is itself the host.
 bool refusedInThePage(std::string_view opt) {
     return opt == "--headless" || opt == "--keys" || opt == "--keys-file" || opt == "--screenshot" ||
-           opt == "--transcript" || opt == "--tones" || opt == "--state";
+           opt == "--transcript" || opt == "--tones" || opt == "--state" || opt == "--max-virtual-ms";
 }
 
 }  // namespace
@@ -175,7 +175,8 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     std::vector<char*> args(argv, argv + argc);
     bool clockGiven = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view opt = argv[i];
+        const std::string_view arg = argv[i];
+        const std::string_view opt = arg.substr(0, arg.find('='));  // --name or --name=value
         if (refusedInThePage(opt))
             return fail(std::string(opt) + " is not available in the browser (only seed and clock are)");
         if (opt == "--clock") clockGiven = true;
