@@ -161,12 +161,13 @@ void webReportState(Platform&, std::string_view json) { webPostText("state", std
 // The options a page cannot have: it has no files and is itself the host.
 bool refusedInThePage(std::string_view opt) {
     return opt == "--headless" || opt == "--keys" || opt == "--keys-file" || opt == "--screenshot" ||
-           opt == "--transcript" || opt == "--tones" || opt == "--state" || opt == "--max-virtual-ms";
+           opt == "--transcript" || opt == "--tones" || opt == "--state" || opt == "--max-virtual-ms" ||
+           opt == "--fen" || opt == "--fen-level" || opt == "--computer";
 }
 
 }  // namespace
 
-int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user) {
+int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user, FenCheck) {
     auto fail = [&](const std::string& text) {
         webPostText("error", (std::string(programName) + ": " + text).c_str());
         webPostExit(2);
