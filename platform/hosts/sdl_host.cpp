@@ -7,7 +7,7 @@
 // changes the game made, one buffer late, through the tone synthesizer.
 #include "platform/hosts/sdl_host.h"
 
-#include "platform/hosts/picture.h"
+#include "platform/hosts/render.h"
 #include "platform/hosts/tone_synth.h"
 
 #include <SDL.h>
@@ -322,13 +322,9 @@ void drawFrame(HostWindow& w) {
         return;
     }
     renderConsole(*w.console, w.picture);
+    if (w.cursorVisible && w.showCursor) drawConsoleCursor(w.picture, w.console->row, w.console->col, w.cursorColour);
     const int top = (ScreenHeight - w.picture.height) / 2;
     std::copy(w.picture.rgb.begin(), w.picture.rgb.end(), w.frame.begin() + static_cast<size_t>(top) * ScreenWidth);
-    const int row = w.console->row, col = std::min(w.console->col, ConsoleCols - 1);
-    if (!w.cursorVisible || !w.showCursor || row >= ConsoleRows) return;
-    for (int y = 13; y < 15; ++y)
-        for (int x = 0; x < 8; ++x)
-            w.frame[static_cast<size_t>(top + row * 16 + y) * ScreenWidth + col * 8 + x] = paletteRgb[w.cursorColour & 15];
 }
 
 // The part of the frame that differs from what the window shows (empty
