@@ -19,6 +19,14 @@ inline Draw realIn(double lo, double hi) { return {0, lo, hi}; }
 inline Draw intIs(int n, int value) { return {n, double(value), double(value)}; }
 inline Draw anyInt(int n) { return {n, 0, double(n - 1)}; }
 
+// Makes the first `count` of the draws on r, whatever they give.
+inline void makeDraws(Rng& r, const std::vector<Draw>& draws, size_t count) {
+    for (size_t i = 0; i < count && i < draws.size(); ++i) {
+        if (draws[i].n == 0) randomReal(r);
+        else randomInt(r, draws[i].n);
+    }
+}
+
 // The first seed whose generator makes these draws in this order; `after` gets
 // the generator's state once they are drawn.
 inline uint32_t seedFor(const std::vector<Draw>& draws, Rng* after = nullptr) {
