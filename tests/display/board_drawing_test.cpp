@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "programs/common/programs.h"
-#include "tests/display/rig.h"
+#include "tests/support/fixture.h"
 #include "tests/support/seeds.h"
 
 namespace kivo {

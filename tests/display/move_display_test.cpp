@@ -3,7 +3,7 @@
 #include <string>
 
 #include "programs/common/programs.h"
-#include "tests/display/rig.h"
+#include "tests/support/fixture.h"
 
 namespace kivo {
 namespace {

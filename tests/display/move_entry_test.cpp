@@ -5,7 +5,7 @@
 #include "core/interaction/interaction.h"
 #include "core/sound/sound.h"
 #include "programs/common/programs.h"
-#include "tests/display/rig.h"
+#include "tests/support/fixture.h"
 
 namespace kivo {
 namespace {

@@ -8,16 +8,9 @@
 
 #include "core/engine/engine.h"
 #include "core/engine/notation.h"
+#include "tests/support/notation.h"
 
 namespace kivo::testing {
-
-inline Square squareOf(std::string_view s) { return Square{wrap16(s[0] - 'a' + 1), wrap16(s[1] - '0')}; }
-
-// "e2e4" as a Move.
-inline Move mv(std::string_view s) {
-    const Square from = squareOf(s.substr(0, 2)), to = squareOf(s.substr(2, 2));
-    return Move{from.rank, from.file, to.rank, to.file};
-}
 
 inline std::string text(Move m) { return moveText(m); }
 

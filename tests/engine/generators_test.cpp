@@ -49,7 +49,7 @@ struct ScriptPolicy {
 // position must be as it was before.
 template <int N, class P = ScriptPolicy<N>>
 SearchNode expand(GameState& g, const char* square) {
-    const Square s = testing::squareOf(square);
+    const Square s = testing::sq(square);
     const i16 code = g.position.at(s.file, s.rank);
     const bool white = code > 0;
     SearchNode n;

@@ -5,7 +5,7 @@
 
 #include "core/flow/flow.h"
 #include "programs/common/programs.h"
-#include "tests/flow/harness.h"
+#include "tests/support/fixture.h"
 #include "tests/support/seeds.h"
 
 namespace kivo::testing {

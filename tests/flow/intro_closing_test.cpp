@@ -10,7 +10,7 @@
 #include "core/engine/engine.h"
 #include "core/flow/flow.h"
 #include "programs/common/programs.h"
-#include "tests/flow/harness.h"
+#include "tests/support/fixture.h"
 
 namespace kivo::testing {
 namespace {

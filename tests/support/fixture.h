@@ -1,46 +1,52 @@
-// A game state on the fake platform with a real screen, and pixel helpers.
+// A game state on the fake platform, with rules that a test may change (a
+// scripted search, a recording move application), and screen helpers.
 #pragma once
 #include <cstring>
 #include <memory>
-#include <string_view>
+#include <vector>
 
 #include "core/display/display.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/notation.h"
 
 namespace kivo::testing {
 
-struct Rig {
+struct GameRig {
     FakeHost host;
     std::unique_ptr<Platform> platform;
     VariantRules rules;  // a copy, so a test can change a field
     GameState g;
 
-    explicit Rig(const VariantRules& r) : platform(makeFakePlatform(host)), rules(r) {
+    explicit GameRig(const VariantRules& r) : platform(makeFakePlatform(host)), rules(r) {
+        platform->console.recordTranscript = true;
         initGameState(g, rules, platform.get());
-        seedRng(g.rng, 12345);
-        clearScreen(platform->screen);
     }
-    Rig(const Rig&) = delete;
-    Rig& operator=(const Rig&) = delete;
+    GameRig(const GameRig&) = delete;
+    GameRig& operator=(const GameRig&) = delete;
 
     Screen& screen() { return platform->screen; }
     int pixel(int x, int y) { return getPixel(screen(), x, y); }
     Point corner(Square s) const { return squareCorner(rules, s.file, s.rank); }
-    int tonesOn() const {
-        int n = 0;
-        for (const auto& t : host.tones) n += t.second != 0;
-        return n;
+    // Non-zero tone frequencies in order.
+    std::vector<int> toneFrequencies() const {
+        std::vector<int> v;
+        for (const auto& t : host.tones)
+            if (t.second != 0) v.push_back(t.second);
+        return v;
     }
+    int tonesOn() const { return static_cast<int>(toneFrequencies().size()); }
 };
 
-// "e2" -> file 5, rank 2
-inline Square sq(std::string_view name) {
-    return Square{static_cast<i16>(name[0] - 'a' + 1), static_cast<i16>(name[1] - '0')};
-}
-inline Move mv(std::string_view fromTo) {
-    const Square f = sq(fromTo.substr(0, 2)), t = sq(fromTo.substr(2, 2));
-    return Move{f.rank, f.file, t.rank, t.file};
-}
+// The flow's tests start from the generator's unseeded state.
+using Harness = GameRig;
+
+// The display's tests: a seeded generator and a cleared screen.
+struct Rig : GameRig {
+    explicit Rig(const VariantRules& r) : GameRig(r) {
+        seedRng(g.rng, 12345);
+        clearScreen(platform->screen);
+    }
+};
 
 // Pixels of colour in the rectangle x0..x1, y0..y1 (inclusive).
 inline int countColour(const Screen& s, int x0, int y0, int x1, int y1, int colour) {
