@@ -41,9 +41,9 @@ TEST(BoardDrawing, StartPositionsPutEverySquareInItsColour) {
         const int n = r.rules.boardSide;
         for (int f = 1; f <= n; ++f)
             for (int k = 1; k <= n; ++k) {
-                const Point c = squareCorner(r.rules, f, k);
+                const Point c = testing::cornerOf(r.rules, f, k);
                 const i16 code = r.rules.startPosition.at(f, k);
-                const int background = squareColour(f, k);
+                const int background = testing::boardColour(f, k);
                 const int inSquare = code == 0 ? background : code > 0 ? 15 : 0;
                 EXPECT_TRUE(ringIs(r, c, background))
                     << rules->programName << " file " << f << " rank " << k;
@@ -53,7 +53,7 @@ TEST(BoardDrawing, StartPositionsPutEverySquareInItsColour) {
                     << rules->programName << " file " << f << " rank " << k;
             }
         // nothing is drawn outside the board
-        const Point top = squareCorner(r.rules, 1, n);
+        const Point top = testing::cornerOf(r.rules, 1, n);
         EXPECT_EQ(nonBlackOutside(r.screen(), top, 50 * n), 0) << rules->programName;
     }
 }
@@ -94,7 +94,7 @@ TEST(BoardDrawing, EveryShapeIsFilledInsideItsOutline) {
             Rig r(kivoRules());
             drawPiece(r.g, s.file, s.rank, c.code);
             const Point p = r.corner(s);
-            const int background = squareColour(s.file, s.rank);
+            const int background = testing::boardColour(s.file, s.rank);
             const int fill = c.code > 0 ? 15 : 0;
             const int outline = c.code > 0 ? 0 : 15;
             EXPECT_TRUE(ringIs(r, p, background)) << c.code;

@@ -26,7 +26,7 @@ struct GameRig {
 
     Screen& screen() { return platform->screen; }
     int pixel(int x, int y) { return getPixel(screen(), x, y); }
-    Point corner(Square s) const { return squareCorner(rules, s.file, s.rank); }
+    Point corner(Square s) const;
     // Non-zero tone frequencies in order.
     std::vector<int> toneFrequencies() const {
         std::vector<int> v;
@@ -36,6 +36,13 @@ struct GameRig {
     }
     int tonesOn() const { return static_cast<int>(toneFrequencies().size()); }
 };
+
+// A square's top-left pixel: x 70 + 50 file, y 400 - 50 rank on the 8x8
+// board and 300 - 50 rank on the 6x6 one.
+inline Point cornerOf(const VariantRules& r, int file, int rank) {
+    return Point{70 + 50 * file, 50 * r.boardSide - 50 * rank};
+}
+inline Point GameRig::corner(Square s) const { return cornerOf(rules, s.file, s.rank); }
 
 // The flow's tests start from the generator's unseeded state.
 using Harness = GameRig;
@@ -47,6 +54,9 @@ struct Rig : GameRig {
         clearScreen(platform->screen);
     }
 };
+
+// Brown (6) where file + rank is even, so a1 is brown; light grey (7) elsewhere.
+inline int boardColour(int file, int rank) { return (file + rank) % 2 == 0 ? 6 : 7; }
 
 // Pixels of colour in the rectangle x0..x1, y0..y1 (inclusive).
 inline int countColour(const Screen& s, int x0, int y0, int x1, int y1, int colour) {
