@@ -86,9 +86,9 @@ TEST(Game, ClosingSceneRunsItsStepsAndTheSweep) {
     EXPECT_TRUE(c.repeatEverySeven);
     EXPECT_EQ(c.notes, 196);
     EXPECT_EQ(c.sweepSparkles, 64 * 328);
-    // The king wandered from e8; its last step is the state's last move.
+    // With seed 1 the king's last step from e8 is c4-d5, the state's last move.
     const std::string last = r.last("lastMove");
-    EXPECT_NE(last, "{\"fromRank\":3,\"fromFile\":3,\"toRank\":2,\"toFile\":4}");
+    EXPECT_EQ(last, "{\"fromRank\":4,\"fromFile\":3,\"toRank\":5,\"toFile\":4}");
     EXPECT_EQ(r.last("blackKingSquare"),
               "{\"file\":" + ProgramRun::field(last, "toFile") + ",\"rank\":" + ProgramRun::field(last, "toRank") + "}");
 }
