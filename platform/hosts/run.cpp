@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/sdl_host.h"
@@ -11,7 +12,8 @@ namespace kivo {
 int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user) {
     HostOptions options;
     std::string error;
-    if (!parseHostOptions(argc, argv, options, error)) {
+    const bool parsed = parseHostOptions(argc, argv, options, error);
+    if (!parsed || (!options.help && !options.version && !loadHostFiles(options, error))) {
         std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), usageText(programName).c_str());
         return 2;
     }
@@ -26,7 +28,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     platform->hasSeed = options.hasSeed;
     platform->seed = options.seed;
-    if (options.headless) return runHeadless(*platform, options, game, user);
+    if (options.headless) return runHeadless(*platform, std::move(options), programName, game, user);
     return runSdl(*platform, programName, game, user);
 }
 
