@@ -3,6 +3,7 @@
 // HostOps; everything else (screen, console) is shared.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -42,6 +43,10 @@ struct Platform {
     void* host = nullptr;       // the host's own data
     bool hasSeed = false;       // --seed given
     uint32_t seed = 0;
+    // --fen and its companions, checked by the host; empty fen: none given.
+    std::string startFen;
+    int startFenLevel = 0;      // 0: the level is asked
+    std::string startComputer;  // "white", "black", "both" or "": the side to move
 };
 
 // The key test and the key read may end the run instead of returning: the

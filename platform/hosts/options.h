@@ -28,6 +28,12 @@ struct HostOptions {
     long long clockMs = 12LL * 3600 * 1000;  // virtual time of day at start
     long long maxVirtualMs = DefaultMaxVirtualMs;
     std::string screenshotFile, transcriptFile, tonesFile, stateFile;
+    // --fen FEN [--fen-level N] [--computer white|black|both]: a start
+    // position in place of the setup dialog (only a program that takes one).
+    bool hasFen = false;
+    std::string fen;
+    int fenLevel = 0;        // 0: the level is asked
+    std::string computer;    // "": the side to move
 };
 
 // Reads the command line only (no file is touched). False with errorText
