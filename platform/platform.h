@@ -3,6 +3,7 @@
 // HostOps; everything else (screen, console) is shared.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -42,6 +43,15 @@ struct Platform {
     void* host = nullptr;       // the host's own data
     bool hasSeed = false;       // --seed given
     uint32_t seed = 0;
+    // Keeping games (--pgn): the host's sink for every finished game as PGN
+    // text, with its own context; null: no game is kept. gameDate is the date
+    // the games carry ("????.??.??" where the host keeps no calendar).
+    void (*keepGame)(Platform&, std::string_view pgn) = nullptr;
+    void* keepGameContext = nullptr;
+    std::string gameDate = "????.??.??";
+    // A layer between the game and the host's ops (recording or replaying
+    // keys): its own data; the host's ops it wraps are kept in it.
+    void* keyLayer = nullptr;
 };
 
 bool keyWaiting(Platform& p);

@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <fstream>
+#include <vector>
 #include <sstream>
 #include <string_view>
+
+#include "platform/hosts/replay.h"
 
 namespace kivo {
 namespace {
@@ -56,7 +59,10 @@ std::string usageText(const char* programName) {
         "  --transcript FILE   every character written to the text console\n"
         "  --tones FILE        a line per tone change: virtual ms, a tab, hertz (0 = off)\n"
         "  --state FILE        a JSON line at the end of every game and at exit\n"
-        "Every option but --seed needs --headless.\n";
+        "  --pgn FILE          after every game, the game appended to FILE in PGN\n"
+        "  --record FILE       (window) the run's keys and timing as a replay file\n"
+        "  --replay FILE       plays a replay file: headless at once, in the window at its speed\n"
+        "Every option but --seed, --pgn, --record and --replay needs --headless.\n";
     return u;
 }
 
@@ -66,6 +72,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
     bool keysGiven = false, keysFileGiven = false;
     std::string keysFile;
     bool headlessOnly = false;
+    bool clockGiven = false;
     std::string headlessOnlyName;
     for (int i = 1; i < argc; ++i) {
         const std::string_view opt = argv[i];
@@ -79,7 +86,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         }
         const bool takesValue = opt == "--keys" || opt == "--keys-file" || opt == "--seed" || opt == "--clock" ||
                                 opt == "--screenshot" || opt == "--transcript" || opt == "--tones" ||
-                                opt == "--state";
+                                opt == "--state" || opt == "--pgn" || opt == "--record" || opt == "--replay";
         if (!takesValue) {
             errorText = "unknown option " + std::string(opt);
             return false;
@@ -89,7 +96,8 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
             return false;
         }
         const std::string value = argv[++i];
-        if (opt != "--seed" && !headlessOnly) {
+        const bool anyHost = opt == "--seed" || opt == "--pgn" || opt == "--record" || opt == "--replay";
+        if (!anyHost && !headlessOnly) {
             headlessOnly = true;
             headlessOnlyName = std::string(opt);
         }
@@ -106,6 +114,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
             }
             out.hasSeed = true;
         } else if (opt == "--clock") {
+            clockGiven = true;
             if (!parseClock(value, out.clockMs)) {
                 errorText = "--clock needs a time HH:MM:SS from 00:00:00 to 23:59:59, not \"" + value + "\"";
                 return false;
@@ -119,6 +128,12 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
             out.transcriptFile = value;
         } else if (opt == "--tones") {
             out.tonesFile = value;
+        } else if (opt == "--pgn") {
+            out.pgnFile = value;
+        } else if (opt == "--record") {
+            out.recordFile = value;
+        } else if (opt == "--replay") {
+            out.replayFile = value;
         } else {
             out.stateFile = value;
         }
@@ -127,6 +142,33 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
     if (headlessOnly && !out.headless) {
         errorText = headlessOnlyName + " needs --headless";
         return false;
+    }
+    if (!out.recordFile.empty() && (out.headless || !out.replayFile.empty())) {
+        errorText = "--record records the keys typed in the window: not with --headless or --replay";
+        return false;
+    }
+    if (!out.replayFile.empty()) {
+        if (keysGiven || keysFileGiven || out.hasSeed || clockGiven) {
+            errorText = "--replay gives the keys, the seed and the clock itself";
+            return false;
+        }
+        std::string text;
+        std::vector<std::string> words;
+        if (!readFile(out.replayFile, text)) {
+            errorText = "cannot read the replay file " + out.replayFile;
+            return false;
+        }
+        if (!splitReplayFile(text, words, keysText, errorText)) return false;
+        for (size_t w = 0; w < words.size(); w += 2) {
+            const bool hasValue = w + 1 < words.size();
+            if (words[w] == "--seed" && hasValue && wholeNumber(std::string_view(words[w + 1]), out.seed)) {
+                out.hasSeed = true;
+            } else if (!(words[w] == "--clock" && hasValue && parseClock(words[w + 1], out.clockMs))) {
+                errorText = "the replay file's options line takes --seed N and --clock HH:MM:SS, not \"" +
+                            words[w] + "\"";
+                return false;
+            }
+        }
     }
     if (keysGiven && keysFileGiven) {
         errorText = "give either --keys or --keys-file, not both";

@@ -15,6 +15,9 @@ struct HostOptions {
     uint32_t seed = 0;
     long long clockMs = 12LL * 3600 * 1000;  // virtual time of day at start
     std::string screenshotFile, transcriptFile, tonesFile, stateFile;
+    std::string pgnFile;     // --pgn: every finished game appended in PGN
+    std::string recordFile;  // --record (window): the run's keys as a replay file
+    std::string replayFile;  // --replay: keys, seed and clock from a replay file
 };
 
 // False with errorText set on an unknown option, a missing or bad value, or

@@ -1,12 +1,69 @@
 #include "platform/hosts/run.h"
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <string>
 
 #include "platform/hosts/headless.h"
+#include "platform/hosts/replay.h"
 #include "platform/hosts/sdl_host.h"
 
 namespace kivo {
+namespace {
+
+// --pgn: each game appended to the file as it ends.
+void appendGame(Platform& p, std::string_view pgn) {
+    const auto& file = *static_cast<const std::string*>(p.keepGameContext);
+    std::FILE* f = std::fopen(file.c_str(), "ab");
+    const bool ok = f && std::fwrite(pgn.data(), 1, pgn.size(), f) == pgn.size();
+    if (f && std::fclose(f) != 0) f = nullptr;
+    if (!ok || !f) std::fprintf(stderr, "cannot write the game to %s\n", file.c_str());
+}
+
+std::string todayPgnDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[40];
+    std::snprintf(date, sizeof date, "%04d.%02d.%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return date;
+}
+
+// --record: the replay file grows key by key, flushed each time, so a run
+// ended by closing the window keeps every key up to then.
+void writeRecord(void* context, std::string_view text) {
+    std::FILE* f = static_cast<std::FILE*>(context);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fflush(f);
+}
+
+// The window's game with the key layer of --record or --replay put over the
+// host's ops once the host has filled them.
+struct LayeredGame {
+    GameMain game;
+    const void* user;
+    KeyRecorder* recorder;
+    std::FILE* recordFile;
+    KeyReplayer* replayer;
+};
+
+int runLayered(Platform& p, const void* context) {
+    const auto& l = *static_cast<const LayeredGame*>(context);
+    if (l.recorder) startRecording(p, *l.recorder, RecordSink{writeRecord, l.recordFile});
+    if (l.replayer) startReplay(p, *l.replayer);
+    int code = 0;
+    try {
+        code = l.game(p, l.user);
+    } catch (...) {
+        if (l.recorder) finishRecording(*l.recorder);
+        throw;
+    }
+    if (l.recorder) finishRecording(*l.recorder);
+    return code;
+}
+
+}  // namespace
 
 int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user) {
     HostOptions options;
@@ -22,8 +79,39 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     platform->hasSeed = options.hasSeed;
     platform->seed = options.seed;
+    if (!options.pgnFile.empty()) {
+        std::FILE* f = std::fopen(options.pgnFile.c_str(), "ab");
+        if (!f) {
+            std::fprintf(stderr, "%s: cannot open the game file %s\n", programName, options.pgnFile.c_str());
+            return 2;
+        }
+        std::fclose(f);
+        platform->keepGame = appendGame;
+        platform->keepGameContext = &options.pgnFile;
+        // The headless host keeps no calendar: its games carry no date.
+        if (!options.headless) platform->gameDate = todayPgnDate();
+    }
     if (options.headless) return runHeadless(*platform, options, game, user);
-    return runSdl(*platform, programName, game, user);
+
+    KeyRecorder recorder;
+    KeyReplayer replayer;
+    LayeredGame layered{game, user, nullptr, nullptr, nullptr};
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> recordFile(nullptr, std::fclose);
+    if (!options.recordFile.empty()) {
+        recordFile.reset(std::fopen(options.recordFile.c_str(), "wb"));
+        if (!recordFile) {
+            std::fprintf(stderr, "%s: cannot create the replay file %s\n", programName, options.recordFile.c_str());
+            return 2;
+        }
+        layered.recorder = &recorder;
+        layered.recordFile = recordFile.get();
+    }
+    if (!options.replayFile.empty()) {
+        replayer.script = options.keys;
+        layered.replayer = &replayer;
+    }
+    if (!layered.recorder && !layered.replayer) return runSdl(*platform, programName, game, user);
+    return runSdl(*platform, programName, runLayered, &layered);
 }
 
 }  // namespace kivo

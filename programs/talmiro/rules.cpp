@@ -7,6 +7,7 @@ const VariantRules& talmiroRules() {
     static const VariantRules rules = [] {
         const i16 backRank[6] = {500, 301, 900, 20000, 301, 500};
         VariantRules r = smallBoardRules(backRank, "talmiro", 25, "TALMIRO version 1.0");
+        r.pgnVariant = "losalamos";  // the 6x6 game without bishops
         r.promotionPrompt = "Q,R or N ?";
         r.promotionChoices[0] = {'Q', 900, 800};
         r.promotionChoices[1] = {'R', 500, 400};
