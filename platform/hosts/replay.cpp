@@ -11,15 +11,19 @@ using SteadyClock = std::chrono::steady_clock;
 KeyRecorder& recorderOf(Platform& p) { return *static_cast<KeyRecorder*>(p.keyLayer); }
 KeyReplayer& replayerOf(Platform& p) { return *static_cast<KeyReplayer*>(p.keyLayer); }
 
+long long steadyNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
+}
+
 void put(KeyRecorder& r, std::string_view text) { r.sink.write(r.sink.context, text); }
 
 bool recKeyWaiting(Platform& p) { return recorderOf(p).inner.keyWaiting(p); }
 
 int recReadKey(Platform& p) {
     KeyRecorder& r = recorderOf(p);
-    const auto start = SteadyClock::now();
+    const long long start = r.nowMs();
     const int key = r.inner.readKey(p);
-    r.gameMs += std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
+    r.gameMs += r.nowMs() - start;
     if (r.inArrow) {
         // the second byte came with the first: no wait of its own
         r.inArrow = false;
@@ -127,6 +131,7 @@ void startRecording(Platform& p, KeyRecorder& r, RecordSink sink) {
     r = KeyRecorder{};
     r.sink = sink;
     r.inner = p.ops;
+    r.nowMs = steadyNowMs;
     // The seed the game is about to take from the time of day, fixed now so
     // that the record can name it.
     const TimeOfDay now = timeOfDay(p);

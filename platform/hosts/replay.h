@@ -35,6 +35,7 @@ struct KeyRecorder {
     long long gameMs = 0;     // the game's time: delays and waiting for keys
     long long lastKeyMs = 0;  // when the previous key was read
     bool inArrow = false;     // the zero byte of an arrow was read
+    long long (*nowMs)() = nullptr;  // a steady clock in ms (tests put their own)
 };
 
 // Wraps p's ops (already filled by the host). The options line comes first:

@@ -1,0 +1,102 @@
+// Recording keys with the game's time between them, and playing them back.
+#include <gtest/gtest.h>
+
+#include "platform/hosts/replay.h"
+#include "tests/support/fake_platform.h"
+
+namespace kivo {
+namespace {
+
+using testing::FakeHost;
+
+TEST(Replay, EveryKeyTheHostsDeliverHasAKeyScriptForm) {
+    const std::string keys[] = {"a", "Z", "7", " ", "~", "{", "\r", "\x1b", "\b",
+                                std::string("\0H", 2), std::string("\0P", 2), std::string("\0K", 2),
+                                std::string("\0M", 2)};
+    for (const std::string& k : keys) {
+        KeyScript script;
+        std::string error;
+        ASSERT_TRUE(parseKeyScript(keyScriptText(k), script, error)) << error;
+        ASSERT_EQ(script.keys.size(), 1u) << keyScriptText(k);
+        EXPECT_EQ(script.keys[0].bytes, k) << keyScriptText(k);
+    }
+    EXPECT_EQ(keyScriptText("\t"), "");  // no form: never written
+}
+
+TEST(Replay, AReplayFileSplitsIntoOptionsAndOneScript) {
+    std::vector<std::string> words;
+    std::string keys, error;
+    ASSERT_TRUE(splitReplayFile("--seed 5 --clock 09:30:00\r\n{wait 10}a\n# state {\"x\":1}\n{wait 5}{esc}\n",
+                                words, keys, error));
+    EXPECT_EQ(words, (std::vector<std::string>{"--seed", "5", "--clock", "09:30:00"}));
+    EXPECT_EQ(keys, "{wait 10}a{wait 5}{esc}");
+    EXPECT_FALSE(splitReplayFile("{wait 10}a\n", words, keys, error));
+    EXPECT_FALSE(splitReplayFile("", words, keys, error));
+}
+
+// The keys a host delivers, each after its player took blockMs to press it.
+struct TimedKey {
+    int key;
+    long long blockMs;
+};
+std::deque<TimedKey> timedKeys;
+long long fakeNow = 0;
+
+TEST(Replay, RecordedWaitsAreTheGamesTimeAndTheReplayDeliversAtIt) {
+    FakeHost host;
+    host.nowMs = 14 * 3600 * 1000LL + 5 * 60 * 1000 + 7000;  // 14:05:07
+    auto p = testing::makeFakePlatform(host);
+    p->ops.readKey = [](Platform& p) {
+        const TimedKey k = timedKeys.front();
+        timedKeys.pop_front();
+        fakeNow += k.blockMs;
+        testing::hostOf(p).nowMs += k.blockMs;
+        return k.key;
+    };
+    // 'n' pressed 1.2 s into the wait; an arrow typed while the computer
+    // thought (no game time), read by a poll; ESC 20 ms into the next wait.
+    timedKeys = {{'n', 1200}, {0, 0}, {'M', 0}, {27, 20}};
+    std::string text;
+    KeyRecorder rec;
+    startRecording(*p, rec, RecordSink{[](void* c, std::string_view t) { *static_cast<std::string*>(c) += t; }, &text});
+    rec.nowMs = [] { return fakeNow; };
+    delayMs(*p, 300);
+    EXPECT_EQ(readKey(*p), 'n');
+    fakeNow += 5000;  // thinking: the game's time stands still
+    EXPECT_EQ(readKey(*p), 0);
+    EXPECT_EQ(readKey(*p), 'M');
+    delayMs(*p, 50);
+    reportState(*p, "{\"a\":1}");
+    EXPECT_EQ(readKey(*p), 27);
+    finishRecording(rec);
+    EXPECT_EQ(text, "--seed 5070700 --clock 14:05:07\n{wait 1500}n{wait 0}{right}\n# state {\"a\":1}\n{wait 70}{esc}\n");
+    EXPECT_TRUE(p->hasSeed);  // the game takes the recorded seed
+
+    // Played back over a host with its own keyboard.
+    FakeHost host2;
+    auto q = testing::makeFakePlatform(host2);
+    std::vector<std::string> words;
+    std::string keys, error;
+    ASSERT_TRUE(splitReplayFile(text, words, keys, error));
+    KeyReplayer rep;
+    ASSERT_TRUE(parseKeyScript(keys, rep.script, error)) << error;
+    testing::pushKeys(host2.waitingKeys, "x");  // typed during the replay: dropped
+    testing::pushKeys(host2.keys, "q");
+    const long long start = host2.nowMs;
+    startReplay(*q, rep);
+    delayMs(*q, 300);
+    EXPECT_FALSE(keyWaiting(*q));
+    EXPECT_EQ(readKey(*q), 'n');
+    EXPECT_EQ(host2.nowMs - start, 1500);  // the host's delay passed the rest
+    EXPECT_TRUE(keyWaiting(*q));           // the arrow, at once
+    EXPECT_EQ(readKey(*q), 0);
+    EXPECT_EQ(readKey(*q), 'M');
+    delayMs(*q, 50);
+    EXPECT_FALSE(keyWaiting(*q));  // ESC comes 70 ms after the arrow
+    EXPECT_EQ(readKey(*q), 27);
+    EXPECT_EQ(host2.nowMs - start, 1570);
+    EXPECT_EQ(readKey(*q), 'q');  // the script used up: the host's keyboard
+}
+
+}  // namespace
+}  // namespace kivo
