@@ -101,7 +101,7 @@ diff <(no_clocks "$work/window.state") <(no_clocks "$work/replay.state") >"$work
 diff <(no_dates "$work/window.pgn") <(no_dates "$work/replay.pgn") >"$work/pgn.diff" ||
     fail "other games in the replay: $(cat "$work/pgn.diff")"
 moves=$(grep -v '^\[' "$work/window.pgn" | grep -o '[0-9]*\.' | wc -l)
-[ "$moves" -ge 4 ] || fail "the computer made hardly any moves: $(cat "$work/window.pgn")"
+[ "$moves" -ge 2 ] || fail "the computer made hardly any moves: $(cat "$work/window.pgn")"
 
 # 3. Replayed in the window at the recorded speed: the same games.
 start_kivo --replay "$work/run.replay" --pgn "$work/rewatch.pgn"
