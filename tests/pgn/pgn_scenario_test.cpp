@@ -4,8 +4,6 @@
 // move counts.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "tests/scenarios/run_program.h"
 
 namespace kivo::scenario {
@@ -48,12 +46,19 @@ std::vector<std::string> sanMoves(const std::string& pgn) {
     std::istringstream lines(pgn);
     for (std::string line; std::getline(lines, line);)
         if (line.empty() || line[0] != '[') text += line + ' ';
-    text = std::regex_replace(text, std::regex(R"(\{[^}]*\})"), " ");
+    std::string bare;
+    int depth = 0;
+    for (char c : text) {
+        if (c == '{') ++depth;
+        bare += depth > 0 ? ' ' : c;
+        if (c == '}') --depth;
+    }
     std::vector<std::string> moves;
-    std::istringstream words(text);
-    static const std::regex skip(R"(\d+\.+|\*|1-0|0-1|1/2-1/2)");
-    for (std::string w; words >> w;)
-        if (!std::regex_match(w, skip)) moves.push_back(w);
+    std::istringstream words(bare);
+    for (std::string w; words >> w;) {
+        const bool number = w.find_first_not_of("0123456789.") == std::string::npos;
+        if (!number && w != "*" && w != "1-0" && w != "0-1" && w != "1/2-1/2") moves.push_back(w);
+    }
     return moves;
 }
 

@@ -1,6 +1,10 @@
 // Recording keys with the game's time between them, and playing them back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/hosts/options.h"
 #include "platform/hosts/replay.h"
 #include "tests/support/fake_platform.h"
 
@@ -96,6 +100,56 @@ TEST(Replay, RecordedWaitsAreTheGamesTimeAndTheReplayDeliversAtIt) {
     EXPECT_EQ(readKey(*q), 27);
     EXPECT_EQ(host2.nowMs - start, 1570);
     EXPECT_EQ(readKey(*q), 'q');  // the script used up: the host's keyboard
+}
+
+TEST(Replay, TheOptionsOfKeepingAndReplaying) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / ("kivo_replay_" + std::to_string(::getpid()));
+    std::ofstream(file) << "--seed 42 --clock 23:59:58\n{wait 5}a\n# state {}\n{esc}\n";
+    const fs::path bad = file.string() + ".bad";
+    std::ofstream(bad) << "--seed 42 --speed 2\na\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // empty: accepted
+    } cases[] = {
+        {{"--pgn", "g.pgn"}, ""},
+        {{"--headless", "--pgn", "g.pgn"}, ""},
+        {{"--record", "r.txt", "--seed", "3"}, ""},
+        {{"--headless", "--record", "r.txt"}, "--record records the keys typed in the window"},
+        {{"--replay", file.string(), "--record", "r.txt"}, "--record records the keys typed in the window"},
+        {{"--headless", "--replay", file.string(), "--keys", "a"}, "--replay gives the keys, the seed and the clock"},
+        {{"--replay", file.string(), "--seed", "1"}, "--replay gives the keys, the seed and the clock"},
+        {{"--headless", "--replay", bad.string()}, "takes --seed N and --clock HH:MM:SS, not \"--speed\""},
+        {{"--replay", "/nonexistent/replay"}, "cannot read the replay file /nonexistent/replay"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "prog");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        HostOptions out;
+        std::string error;
+        const bool ok = parseHostOptions(static_cast<int>(argv.size()), argv.data(), out, error);
+        EXPECT_EQ(ok, *c.error == 0) << args[1] << ": " << error;
+        if (*c.error) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    // A replay file gives the seed, the clock and the keys.
+    std::vector<std::string> args = {"prog", "--headless", "--replay", file.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    HostOptions out;
+    std::string error;
+    ASSERT_TRUE(parseHostOptions(static_cast<int>(argv.size()), argv.data(), out, error)) << error;
+    EXPECT_TRUE(out.hasSeed);
+    EXPECT_EQ(out.seed, 42u);
+    EXPECT_EQ(out.clockMs, (23 * 3600 + 59 * 60 + 58) * 1000LL);
+    ASSERT_EQ(out.keys.keys.size(), 2u);
+    EXPECT_EQ(out.keys.keys[0].waitMs, 5);
+    EXPECT_EQ(out.keys.keys[1].bytes, "\x1b");
+    fs::remove(file);
+    fs::remove(bad);
 }
 
 }  // namespace
