@@ -1,25 +1,77 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need (Debian), when it is missing.
+# Installs the Debian packages that are missing, without upgrading what is
+# already there. Needs root or sudo when something is missing.
+#   install-deps.sh play     what building and playing needs
+#   install-deps.sh [test]   that and what every test needs (the default)
+#   install-deps.sh package  what building and checking the Debian package needs
+#   install-deps.sh --list play|test   prints the package names, installs nothing
 set -euo pipefail
-cd "$(dirname "$0")/.."
-pkgs=(cmake g++ make libsdl2-dev libpng-dev libgtest-dev xvfb xauth xdotool)
-# For the tests only: the PGN readers that check the kept games (pgn-extract,
-# and an npm parser installed from tests/pgn/package-lock.json).
-pkgs+=(pgn-extract)
+
+# Building and playing: the compiler, the build tools, SDL2 and libpng.
+play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
+# Testing, on top of that: GoogleTest; a virtual X display, keys sent to the
+# window, screenshots and picture comparison, and Python for the window close
+# request (the window smoke test); desktop-entry and manual-page checks (the
+# install test).
+test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db)
+# The readers that check the kept games: pgn-extract, and an npm PGN parser
+# (installed below from tests/pgn/package-lock.json).
+test_pkgs+=(pgn-extract nodejs)
+# The Debian package: its library dependencies (dpkg-shlibdeps) and checks.
+package_pkgs=(dpkg-dev lintian)
+
+usage() { echo "usage: install-deps.sh [play|test|package] | --list play|test|package" >&2; exit 2; }
+
+list=false
+if [ "${1:-}" = "--list" ]; then
+  list=true
+  shift
+  [ $# -eq 1 ] || usage
+fi
+mode=${1:-test}
+root=$(cd "$(dirname "$0")/.." && pwd)
+case "$mode" in
+  play) pkgs=("${play_pkgs[@]}") ;;
+  test) pkgs=("${play_pkgs[@]}" "${test_pkgs[@]}") ;;
+  package) pkgs=("${play_pkgs[@]}" "${package_pkgs[@]}") ;;
+  *) usage ;;
+esac
+[ $# -le 1 ] || usage
+if $list; then
+  printf '%s\n' "${pkgs[@]}"
+  exit 0
+fi
+
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# node and npm by command: some machines have them from one other package
-command -v node >/dev/null || missing+=(nodejs)
-command -v npm >/dev/null || missing+=(npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
+# npm comes with some machines' nodejs package, with Debian's as a package of its own.
+if [ "$mode" = test ] && ! command -v npm >/dev/null; then missing+=(npm); fi
+
+# The tests' npm packages, at the versions of the lock file.
+npm_packages() {
+  if [ "$mode" = test ] && [ ! -d "$root/tests/pgn/node_modules/@mliebelt/pgn-parser" ]; then
+    (cd "$root/tests/pgn" && npm ci --no-audit --no-fund)
+  fi
+}
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
+  exit 0
 fi
-# For the tests only: the npm PGN parser, at the version of the lock file.
-if [ ! -d tests/pgn/node_modules/@mliebelt/pgn-parser ]; then
-  (cd tests/pgn && npm ci --no-audit --no-fund)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: these packages are missing: ${missing[*]}" >&2
+    echo "installing them needs root or sudo" >&2
+    exit 1
+  fi
+  sudo_cmd=(sudo)
 fi
+echo "installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update
+# --no-upgrade: a package that is already installed is left at its version.
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y --no-upgrade "${missing[@]}"
+npm_packages

@@ -3,7 +3,7 @@
 # then the same suite under the address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 jobs="$(nproc)"
 for preset in default asan; do
   echo "=== $preset ==="

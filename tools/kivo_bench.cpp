@@ -25,6 +25,7 @@
 
 #include "core/engine/engine.h"
 #include "core/engine/notation.h"
+#include "programs/common/programs.h"
 
 namespace kivo {
 namespace {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/engine/search_fast_diff.h"
+#include "programs/common/programs.h"
 
 namespace {
 

@@ -131,7 +131,7 @@ Ruleset rulesetOf(const VariantRules& r) {
     s.side = r.boardSide;
     s.doubleStep = r.pawnDoubleStep;
     s.castling = r.castling == Castling::KingTwoFiles && r.boardSide == 8;
-    for (int i = 0; i < r.promotionChoiceCount; ++i) s.promotesTo[kindOf(r.promotionChoices[i].code, r)] = true;
+    for (const PromotionChoice& c : r.promotionChoices) s.promotesTo[kindOf(c.code, r)] = true;
     s.promotesTo[kindOf(r.autoPromotionCode, r)] = true;
     s.promotesTo[None] = s.promotesTo[Pawn] = s.promotesTo[King] = false;
     return s;

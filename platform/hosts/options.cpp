@@ -49,6 +49,7 @@ std::string usageText(const char* programName) {
     u +=
         " [--headless] [--keys TEXT | --keys-file FILE] [--seed N] [--clock HH:MM:SS]\n"
         "       [--screenshot FILE] [--transcript FILE] [--tones FILE] [--state FILE]\n"
+        "       [--help] [--version]\n"
         "  --headless          no window and no sound; keys from the script, a virtual clock\n"
         "  --keys TEXT         the key script: characters, {up} {down} {left} {right} {enter}\n"
         "                      {esc} {bs}, {wait MS} (the next key typed ahead), {shot FILE}, {{\n"
@@ -62,7 +63,8 @@ std::string usageText(const char* programName) {
         "  --pgn FILE          after every game, the game appended to FILE in PGN\n"
         "  --record FILE       (window) the run's keys and timing as a replay file\n"
         "  --replay FILE       plays a replay file: headless at once, in the window at its speed\n"
-        "Every option but --seed, --pgn, --record and --replay needs --headless.\n";
+        "  --version           the program's name and version\n"
+        "Every option but --seed, --pgn, --record, --replay, --help and --version needs --headless.\n";
     return u;
 }
 
@@ -82,6 +84,10 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         }
         if (opt == "--help" || opt == "-h") {
             out.help = true;
+            continue;
+        }
+        if (opt == "--version") {
+            out.version = true;
             continue;
         }
         const bool takesValue = opt == "--keys" || opt == "--keys-file" || opt == "--seed" || opt == "--clock" ||
@@ -138,7 +144,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
             out.stateFile = value;
         }
     }
-    if (out.help) return true;
+    if (out.help || out.version) return true;
     if (headlessOnly && !out.headless) {
         errorText = headlessOnlyName + " needs --headless";
         return false;

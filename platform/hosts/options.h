@@ -10,6 +10,7 @@ namespace kivo {
 struct HostOptions {
     bool headless = false;
     bool help = false;
+    bool version = false;  // --version: print the name and version, exit 0
     KeyScript keys;
     bool hasSeed = false;
     uint32_t seed = 0;

@@ -76,6 +76,10 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
         std::fputs(usageText(programName).c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("%s %s\n", programName, KIVO_VERSION);
+        return 0;
+    }
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     platform->hasSeed = options.hasSeed;
     platform->seed = options.seed;

@@ -9,6 +9,7 @@
 #include "../engine/board_fixture.h"
 #include "core/engine/search_fast.h"
 #include "core/engine/search_fast_diff.h"
+#include "programs/common/programs.h"
 
 namespace kivo {
 namespace {
@@ -143,8 +144,10 @@ TEST(FastSearch, CallsItDoesNotHandleGoToTheReference) {
     g.searchDepth = 0;
     EXPECT_FALSE(fastSearchApplies(g, 0));
     g.searchDepth = 2;
-    g.rules = &kivoposRules();  // its own move application
-    EXPECT_EQ(fastSearchApplies(g, 0), kivoposRules().applyMove == nullptr);
+    VariantRules ownApplication = kivoRules();  // a program with its own move application
+    ownApplication.applyMove = [](GameState&, Position&, Move, i16) {};
+    g.rules = &ownApplication;
+    EXPECT_FALSE(fastSearchApplies(g, 0));
 }
 
 // Autoplay: the computer plays both sides, each move found by the search and

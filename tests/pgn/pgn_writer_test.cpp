@@ -3,6 +3,7 @@
 
 #include "core/record/pgn.h"
 #include "core/record/standard_chess.h"
+#include "programs/common/programs.h"
 #include "tests/pgn/board_text.h"
 
 namespace kivo {

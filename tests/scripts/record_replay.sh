@@ -5,6 +5,7 @@
 # same --state lines (clocks aside) and the same games in PGN; played back in
 # the window it makes the same games again. Needs Xvfb and xdotool (both in
 # scripts/install-deps.sh): without them the test fails.
+# tools: Xvfb xdotool
 set -u
 build=${1:?usage: record_replay.sh BUILD_DIR}
 kivo="$build/programs/kivo/kivo"
