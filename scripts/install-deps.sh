@@ -14,9 +14,10 @@ play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
 # request (the window smoke test); desktop-entry and manual-page checks (the
 # install test).
 test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db)
-# The readers that check the kept games: pgn-extract, and an npm PGN parser
-# (installed below from tests/pgn/package-lock.json).
-test_pkgs+=(pgn-extract nodejs)
+# The readers that check the kept games: pgn-extract, Fairy-Stockfish (the
+# 6x6 game's moves) and an npm PGN parser (installed below from
+# tests/pgn/package-lock.json).
+test_pkgs+=(pgn-extract fairy-stockfish nodejs)
 # The Debian package: its library dependencies (dpkg-shlibdeps) and checks.
 package_pkgs=(dpkg-dev lintian)
 

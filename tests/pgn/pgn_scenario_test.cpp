@@ -1,8 +1,10 @@
 // Games the programs play headless, written with --pgn and read back by real
 // readers: Debian's pgn-extract for the 8x8 games (legal, and the same moves
 // when it writes them again), an npm PGN parser for the 6x6 games' tags and
-// move counts.
+// move counts, and Fairy-Stockfish for the legality of TALMIRO's moves.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "tests/scenarios/run_program.h"
 
@@ -97,6 +99,55 @@ std::vector<std::string> readByNpmParser(const KeptGames& k) {
 
 std::string movesOf(const CursorScript& s) { return s.keys; }
 
+// The game's moves from its --state record (four digits a move) as UCI
+// moves, with the piece of each promotion taken from the PGN's SAN.
+std::vector<std::string> uciMoves(const std::string& state, const std::vector<std::string>& san) {
+    const std::string record = ProgramRun::field(state, "gameRecord");
+    std::vector<std::string> moves;
+    for (size_t i = 1; i + 4 <= record.size() - 1; i += 4) {
+        std::string m;
+        for (size_t d = 0; d < 4; ++d) m += static_cast<char>(d % 2 == 0 ? 'a' + record[i + d] - '1' : record[i + d]);
+        const size_t n = moves.size();
+        if (n < san.size() && san[n].find('=') != std::string::npos)
+            m += static_cast<char>(san[n][san[n].find('=') + 1] - 'A' + 'a');
+        moves.push_back(m);
+    }
+    return moves;
+}
+
+// Fairy-Stockfish on a line of the 6x6 game without bishops: how many of the
+// moves from the start are legal, and how many legal replies there are after
+// those.
+struct EngineVerdict {
+    size_t legal = 0;
+    size_t replies = 0;
+};
+EngineVerdict losAlamosVerdict(const std::vector<std::string>& moves, const fs::path& work) {
+    std::string commands = "uci\nsetoption name UCI_Variant value losalamos\n";
+    for (size_t k = 0; k <= moves.size(); ++k) {
+        commands += "position startpos moves";
+        for (size_t i = 0; i < k; ++i) commands += " " + moves[i];
+        commands += "\ngo perft 1\n";
+    }
+    commands += "quit\n";
+    const fs::path in = work.string() + ".uci", out = work.string() + ".engine";
+    std::ofstream(in) << commands;
+    run("/usr/games/fairy-stockfish <'" + in.string() + "' >'" + out.string() + "' 2>&1");
+    std::vector<std::vector<std::string>> blocks(1);
+    std::istringstream lines(readFile(out));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Nodes searched:", 0) == 0) blocks.emplace_back();
+        else if (line.size() > 3 && line.substr(line.size() - 3) == ": 1") blocks.back().push_back(line.substr(0, line.size() - 3));
+    }
+    EngineVerdict v;
+    for (; v.legal < moves.size() && v.legal < blocks.size(); ++v.legal) {
+        const auto& legal = blocks[v.legal];
+        if (std::find(legal.begin(), legal.end(), moves[v.legal]) == legal.end()) break;
+    }
+    v.replies = v.legal < blocks.size() ? blocks[v.legal].size() : 0;
+    return v;
+}
+
 TEST(KeptGames, TwoPlayersWithCastlingEnPassantAndAPromotion) {
     CursorScript s;
     s.move("e2e4").move("d7d5").move("e4e5").move("f7f5").move("e5f6");  // en passant
@@ -153,6 +204,9 @@ TEST(KeptGames, TalmiroGamesReadByAnIndependentParser) {
                                                              losalamos + "|moves=7|outside=2"});
     // The record of the game holds the same nine moves.
     EXPECT_EQ(ProgramRun::field(two.run.states.at(0), "gameRecord"), "\"121325241324353424253433251645435253\"");
+    // The engine agrees: seven moves by the rules, the eighth outside them.
+    EngineVerdict v = losAlamosVerdict(uciMoves(two.run.states.at(0), sanMoves(two.pgn)), two.file);
+    EXPECT_EQ(v.legal, 7u);
 
     // Autoplay at level 2: a mate, then a game ended by ESC.
     const KeptGames autoplay =
@@ -163,6 +217,14 @@ TEST(KeptGames, TalmiroGamesReadByAnIndependentParser) {
     EXPECT_EQ(games[0], "Event=TALMIRO|Round=1" + computers + "|Result=1-0" + losalamos + "|moves=11|outside=0");
     EXPECT_EQ(games[1].substr(0, games[1].find("|moves=")), "Event=TALMIRO|Round=2" + computers + "|Result=*" + losalamos);
     EXPECT_NE(autoplay.pgn.find("6. bxa6=Q# 1-0"), std::string::npos) << autoplay.pgn;
+    // The engine agrees: every move by the rules, and no reply to the last.
+    v = losAlamosVerdict(uciMoves(autoplay.run.states.at(0), sanMoves(autoplay.pgn)), autoplay.file);
+    EXPECT_EQ(v.legal, 11u);
+    EXPECT_EQ(v.replies, 0u);
+    // The second game: all of its moves by the rules too.
+    const std::vector<std::string> second = uciMoves(autoplay.run.states.at(1), {});
+    EXPECT_NE(games[1].find("|moves=" + std::to_string(second.size()) + "|outside=0"), std::string::npos) << games[1];
+    EXPECT_EQ(losAlamosVerdict(second, autoplay.file).legal, second.size());
 }
 
 TEST(KeptGames, ALongZorvikGameKeepsEveryMove) {
