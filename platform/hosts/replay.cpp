@@ -17,20 +17,31 @@ long long steadyNowMs() {
 
 void put(KeyRecorder& r, std::string_view text) { r.sink.write(r.sink.context, text); }
 
-bool recKeyWaiting(Platform& p) { return recorderOf(p).inner.keyWaiting(p); }
+bool recKeyWaiting(Platform& p) {
+    KeyRecorder& r = recorderOf(p);
+    r.polled = r.inner.keyWaiting(p);
+    return r.polled;
+}
 
+// A key seen by a poll is typed ahead: {wait} until its delivery. A key read
+// after the game waited for it: {wait} until it came. A key already there
+// when the game read it, which no poll saw: no {wait}, it arrives when the
+// game reads, and no earlier poll of the replay can see it either.
 int recReadKey(Platform& p) {
     KeyRecorder& r = recorderOf(p);
+    const bool polled = r.polled;
+    r.polled = false;
+    const bool ready = polled || r.inArrow || r.inner.keyWaiting(p);
     const long long start = r.nowMs();
     const int key = r.inner.readKey(p);
-    r.gameMs += r.nowMs() - start;
+    if (!ready) r.gameMs += r.nowMs() - start;
     if (r.inArrow) {
         // the second byte came with the first: no wait of its own
         r.inArrow = false;
         put(r, keyScriptText(std::string{'\0', static_cast<char>(key)}));
         return key;
     }
-    const std::string wait = "{wait " + std::to_string(r.gameMs - r.lastKeyMs) + "}";
+    const std::string wait = ready && !polled ? "" : "{wait " + std::to_string(r.gameMs - r.lastKeyMs) + "}";
     r.lastKeyMs = r.gameMs;
     if (key == 0) {
         r.inArrow = true;

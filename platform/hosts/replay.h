@@ -3,14 +3,15 @@
 //
 // A replay file: a first line of options that reproduce the run
 // ("--seed N --clock HH:MM:SS"), then the keys in the key-script notation,
-// each after {wait MS}. Lines that start with '#' are remarks (the recorder
+// each after {wait MS} (but a key that was there before the game read it,
+// unseen by any poll: it arrives when the game reads). Lines that start with '#' are remarks (the recorder
 // writes every --state line there); the other lines join into one script.
 //
 // {wait MS} is the game's time since the previous key was read: the delays
-// the game asked for and the time it waited for keys, not the computer's
-// thinking, which takes no time in the headless host. Measured so, a replay
-// sees every key at the same point of the game as the recorded run, also a
-// key pressed while the computer thought.
+// the game asked for and the time it blocked waiting for keys, not the
+// computer's thinking, which takes no time in the headless host. Measured
+// so, a replay sees every key at the same point of the game as the recorded
+// run, also a key pressed while the computer thought.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -35,6 +36,7 @@ struct KeyRecorder {
     long long gameMs = 0;     // the game's time: delays and waiting for keys
     long long lastKeyMs = 0;  // when the previous key was read
     bool inArrow = false;     // the zero byte of an arrow was read
+    bool polled = false;      // the last poll saw a key
     long long (*nowMs)() = nullptr;  // a steady clock in ms (tests put their own)
 };
 

@@ -50,6 +50,9 @@ TEST(Replay, RecordedWaitsAreTheGamesTimeAndTheReplayDeliversAtIt) {
     FakeHost host;
     host.nowMs = 14 * 3600 * 1000LL + 5 * 60 * 1000 + 7000;  // 14:05:07
     auto p = testing::makeFakePlatform(host);
+    // A key with blockMs 0 is there already (a poll sees it); the others
+    // come that long after the game starts waiting for them.
+    p->ops.keyWaiting = [](Platform&) { return !timedKeys.empty() && timedKeys.front().blockMs == 0; };
     p->ops.readKey = [](Platform& p) {
         const TimedKey k = timedKeys.front();
         timedKeys.pop_front();
@@ -58,8 +61,9 @@ TEST(Replay, RecordedWaitsAreTheGamesTimeAndTheReplayDeliversAtIt) {
         return k.key;
     };
     // 'n' pressed 1.2 s into the wait; an arrow typed while the computer
-    // thought (no game time), read by a poll; ESC 20 ms into the next wait.
-    timedKeys = {{'n', 1200}, {0, 0}, {'M', 0}, {27, 20}};
+    // thought (no game time), seen by a poll; ESC 20 ms into the next wait;
+    // 'q' typed during a delay and read with no poll before.
+    timedKeys = {{'n', 1200}, {0, 0}, {'M', 0}, {27, 20}, {'q', 0}};
     std::string text;
     KeyRecorder rec;
     startRecording(*p, rec, RecordSink{[](void* c, std::string_view t) { *static_cast<std::string*>(c) += t; }, &text});
@@ -67,13 +71,16 @@ TEST(Replay, RecordedWaitsAreTheGamesTimeAndTheReplayDeliversAtIt) {
     delayMs(*p, 300);
     EXPECT_EQ(readKey(*p), 'n');
     fakeNow += 5000;  // thinking: the game's time stands still
+    ASSERT_TRUE(keyWaiting(*p));
     EXPECT_EQ(readKey(*p), 0);
     EXPECT_EQ(readKey(*p), 'M');
     delayMs(*p, 50);
     reportState(*p, "{\"a\":1}");
     EXPECT_EQ(readKey(*p), 27);
+    delayMs(*p, 100);
+    EXPECT_EQ(readKey(*p), 'q');
     finishRecording(rec);
-    EXPECT_EQ(text, "--seed 5070700 --clock 14:05:07\n{wait 1500}n{wait 0}{right}\n# state {\"a\":1}\n{wait 70}{esc}\n");
+    EXPECT_EQ(text, "--seed 5070700 --clock 14:05:07\n{wait 1500}n{wait 0}{right}\n# state {\"a\":1}\n{wait 70}{esc}q\n");
     EXPECT_TRUE(p->hasSeed);  // the game takes the recorded seed
 
     // Played back over a host with its own keyboard.
@@ -85,7 +92,7 @@ TEST(Replay, RecordedWaitsAreTheGamesTimeAndTheReplayDeliversAtIt) {
     KeyReplayer rep;
     ASSERT_TRUE(parseKeyScript(keys, rep.script, error)) << error;
     testing::pushKeys(host2.waitingKeys, "x");  // typed during the replay: dropped
-    testing::pushKeys(host2.keys, "q");
+    testing::pushKeys(host2.keys, "z");
     const long long start = host2.nowMs;
     startReplay(*q, rep);
     delayMs(*q, 300);
@@ -99,7 +106,11 @@ TEST(Replay, RecordedWaitsAreTheGamesTimeAndTheReplayDeliversAtIt) {
     EXPECT_FALSE(keyWaiting(*q));  // ESC comes 70 ms after the arrow
     EXPECT_EQ(readKey(*q), 27);
     EXPECT_EQ(host2.nowMs - start, 1570);
-    EXPECT_EQ(readKey(*q), 'q');  // the script used up: the host's keyboard
+    delayMs(*q, 100);
+    EXPECT_FALSE(keyWaiting(*q));  // 'q' only for a read
+    EXPECT_EQ(readKey(*q), 'q');
+    EXPECT_EQ(host2.nowMs - start, 1670);
+    EXPECT_EQ(readKey(*q), 'z');  // the script used up: the host's keyboard
 }
 
 TEST(Replay, TheOptionsOfKeepingAndReplaying) {
