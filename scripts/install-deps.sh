@@ -12,8 +12,8 @@ play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
 # Testing, on top of that: GoogleTest; a virtual X display, keys sent to the
 # window, screenshots and picture comparison, and Python for the window close
 # request (the window smoke test); desktop-entry and manual-page checks (the
-# install test).
-test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db)
+# install test); the largest resident size of a run (tools/headless_memory.sh).
+test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db time)
 # The readers that check the kept games: pgn-extract, Fairy-Stockfish (the
 # 6x6 game's moves) and an npm PGN parser (installed below from
 # tests/pgn/package-lock.json).

@@ -67,7 +67,14 @@ void recReportState(Platform& p, std::string_view json) {
     put(r, "\n");
 }
 
-bool usedUp(const KeyReplayer& r) { return r.arrived.empty() && r.next >= r.script.keys.size(); }
+bool usedUp(const KeyReplayer& r) { return r.nextByte >= r.script.bytes.size(); }
+
+// The wait of the next key; -1 when it is not typed ahead.
+long long nextKeyWait(const KeyReplayer& r) {
+    const auto& waits = r.script.waits;
+    if (r.nextWait >= waits.size() || waits[r.nextWait].at != r.nextByte) return -1;
+    return waits[r.nextWait].ms;
+}
 
 // The script is used up: the host's keyboard from now on, without what was
 // typed while the replay ran.
@@ -80,34 +87,35 @@ void handOver(Platform& p, KeyReplayer& r) {
 bool repKeyWaiting(Platform& p) {
     KeyReplayer& r = replayerOf(p);
     const bool hostKey = r.inner.keyWaiting(p);  // keeps the host's screen up to date
+    if (r.nextByte < r.keyEnd) return true;
     if (usedUp(r)) {
+        if (r.handedOver) return hostKey;
         handOver(p, r);
-        return r.inner.keyWaiting(p);
+        return false;
     }
-    (void)hostKey;
-    if (!r.arrived.empty()) return true;
-    const KeyToken& t = r.script.keys[r.next];
-    return t.waitMs >= 0 && r.gameMs >= r.lastKeyMs + t.waitMs;
+    const long long wait = nextKeyWait(r);
+    return wait >= 0 && r.gameMs >= r.lastKeyMs + wait;
 }
 
 int repReadKey(Platform& p) {
     KeyReplayer& r = replayerOf(p);
-    if (usedUp(r)) {
-        handOver(p, r);
-        return r.inner.readKey(p);
-    }
-    if (r.arrived.empty()) {
-        const KeyToken& t = r.script.keys[r.next++];
-        if (t.waitMs >= 0 && r.gameMs < r.lastKeyMs + t.waitMs) {
-            r.inner.delayMs(p, static_cast<int>(r.lastKeyMs + t.waitMs - r.gameMs));
-            r.gameMs = r.lastKeyMs + t.waitMs;
+    if (r.nextByte >= r.keyEnd) {
+        if (usedUp(r)) {
+            handOver(p, r);
+            return r.inner.readKey(p);
+        }
+        const long long wait = nextKeyWait(r);
+        if (wait >= 0) {
+            ++r.nextWait;
+            if (r.gameMs < r.lastKeyMs + wait) {
+                r.inner.delayMs(p, static_cast<int>(r.lastKeyMs + wait - r.gameMs));
+                r.gameMs = r.lastKeyMs + wait;
+            }
         }
         r.lastKeyMs = r.gameMs;
-        r.arrived = t.bytes;
+        r.keyEnd = r.nextByte + keyLengthAt(r.script, r.nextByte);
     }
-    const int key = static_cast<unsigned char>(r.arrived.front());
-    r.arrived.erase(0, 1);
-    return key;
+    return static_cast<unsigned char>(r.script.bytes[r.nextByte++]);
 }
 
 void repDelayMs(Platform& p, int ms) {

@@ -59,8 +59,9 @@ std::string keyScriptText(std::string_view bytes);
 struct KeyReplayer {
     KeyScript script;
     HostOps inner{};
-    size_t next = 0;
-    std::string arrived;  // the rest of an arrow
+    size_t nextByte = 0;  // the next byte of the script to deliver
+    size_t keyEnd = 0;    // the end of the key being delivered
+    size_t nextWait = 0;  // the next entry of script.waits
     long long gameMs = 0;
     long long lastKeyMs = 0;
     bool handedOver = false;

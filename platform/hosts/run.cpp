@@ -1,9 +1,15 @@
 #include "platform/hosts/run.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/replay.h"
@@ -16,9 +22,22 @@ namespace {
 void appendGame(Platform& p, std::string_view pgn) {
     const auto& file = *static_cast<const std::string*>(p.keepGameContext);
     std::FILE* f = std::fopen(file.c_str(), "ab");
-    const bool ok = f && std::fwrite(pgn.data(), 1, pgn.size(), f) == pgn.size();
-    if (f && std::fclose(f) != 0) f = nullptr;
-    if (!ok || !f) std::fprintf(stderr, "cannot write the game to %s\n", file.c_str());
+    const bool written = f && std::fwrite(pgn.data(), 1, pgn.size(), f) == pgn.size();
+    const bool closed = f && std::fclose(f) == 0;
+    if (!written || !closed) std::fprintf(stderr, "cannot write the game to %s\n", file.c_str());
+}
+
+// The game file can be written (or made in its folder), without touching it.
+bool canAppend(const std::string& file, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool exists = fs::exists(file, ec);
+    const std::string folder = fs::absolute(file, ec).parent_path().string();
+    if ((exists && !fs::is_directory(file, ec) && ::access(file.c_str(), W_OK) == 0) ||
+        (!exists && ::access(folder.c_str(), W_OK | X_OK) == 0))
+        return true;
+    error = "cannot write " + file + ": " + (exists && fs::is_directory(file, ec) ? "it is a folder" : std::strerror(errno));
+    return false;
 }
 
 std::string todayPgnDate() {
@@ -68,7 +87,8 @@ int runLayered(Platform& p, const void* context) {
 int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user) {
     HostOptions options;
     std::string error;
-    if (!parseHostOptions(argc, argv, options, error)) {
+    const bool parsed = parseHostOptions(argc, argv, options, error);
+    if (!parsed || (!options.help && !options.version && !loadHostFiles(options, error))) {
         std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), usageText(programName).c_str());
         return 2;
     }
@@ -83,19 +103,18 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     platform->hasSeed = options.hasSeed;
     platform->seed = options.seed;
-    if (!options.pgnFile.empty()) {
-        std::FILE* f = std::fopen(options.pgnFile.c_str(), "ab");
-        if (!f) {
-            std::fprintf(stderr, "%s: cannot open the game file %s\n", programName, options.pgnFile.c_str());
+    std::string pgnFile = options.pgnFile;  // the options move into the headless host
+    if (!pgnFile.empty()) {
+        if (!canAppend(pgnFile, error)) {
+            std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
             return 2;
         }
-        std::fclose(f);
         platform->keepGame = appendGame;
-        platform->keepGameContext = &options.pgnFile;
+        platform->keepGameContext = &pgnFile;
         // The headless host keeps no calendar: its games carry no date.
         if (!options.headless) platform->gameDate = todayPgnDate();
     }
-    if (options.headless) return runHeadless(*platform, options, game, user);
+    if (options.headless) return runHeadless(*platform, std::move(options), programName, game, user);
 
     KeyRecorder recorder;
     KeyReplayer replayer;
@@ -104,14 +123,15 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     if (!options.recordFile.empty()) {
         recordFile.reset(std::fopen(options.recordFile.c_str(), "wb"));
         if (!recordFile) {
-            std::fprintf(stderr, "%s: cannot create the replay file %s\n", programName, options.recordFile.c_str());
+            std::fprintf(stderr, "%s: cannot create the replay file %s: %s\n", programName,
+                         options.recordFile.c_str(), std::strerror(errno));
             return 2;
         }
         layered.recorder = &recorder;
         layered.recordFile = recordFile.get();
     }
     if (!options.replayFile.empty()) {
-        replayer.script = options.keys;
+        replayer.script = std::move(options.keys);
         layered.replayer = &replayer;
     }
     if (!layered.recorder && !layered.replayer) return runSdl(*platform, programName, game, user);

@@ -242,7 +242,7 @@ TEST(KeptGames, ALongZorvikGameKeepsEveryMove) {
 TEST(KeptGames, AGameFileThatCannotBeOpenedIsRefusedAtTheStart) {
     const ProgramRun bad = runProgram("kivo", "{enter}", "--pgn /nonexistent-dir/games.pgn");
     EXPECT_EQ(bad.exitCode, 2);
-    EXPECT_NE(bad.stderrText.find("cannot open the game file /nonexistent-dir/games.pgn"), std::string::npos)
+    EXPECT_NE(bad.stderrText.find("cannot write /nonexistent-dir/games.pgn: "), std::string::npos)
         << bad.stderrText;
 }
 

@@ -21,8 +21,8 @@ TEST(Replay, EveryKeyTheHostsDeliverHasAKeyScriptForm) {
         KeyScript script;
         std::string error;
         ASSERT_TRUE(parseKeyScript(keyScriptText(k), script, error)) << error;
-        ASSERT_EQ(script.keys.size(), 1u) << keyScriptText(k);
-        EXPECT_EQ(script.keys[0].bytes, k) << keyScriptText(k);
+        EXPECT_EQ(script.bytes, k) << keyScriptText(k);
+        EXPECT_TRUE(script.loneZeros.empty()) << keyScriptText(k);
     }
     EXPECT_EQ(keyScriptText("\t"), "");  // no form: never written
 }
@@ -132,6 +132,7 @@ TEST(Replay, TheOptionsOfKeepingAndReplaying) {
         {{"--replay", file.string(), "--seed", "1"}, "--replay gives the keys, the seed and the clock"},
         {{"--headless", "--replay", bad.string()}, "takes --seed N and --clock HH:MM:SS, not \"--speed\""},
         {{"--replay", "/nonexistent/replay"}, "cannot read the replay file /nonexistent/replay"},
+        {{"--headless", "--pgn", "same.txt", "--state", "./same.txt"}, "name the same file"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -140,7 +141,8 @@ TEST(Replay, TheOptionsOfKeepingAndReplaying) {
         for (std::string& a : args) argv.push_back(a.data());
         HostOptions out;
         std::string error;
-        const bool ok = parseHostOptions(static_cast<int>(argv.size()), argv.data(), out, error);
+        const bool ok = parseHostOptions(static_cast<int>(argv.size()), argv.data(), out, error) &&
+                        loadHostFiles(out, error);
         EXPECT_EQ(ok, *c.error == 0) << args[1] << ": " << error;
         if (*c.error) {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
@@ -153,12 +155,14 @@ TEST(Replay, TheOptionsOfKeepingAndReplaying) {
     HostOptions out;
     std::string error;
     ASSERT_TRUE(parseHostOptions(static_cast<int>(argv.size()), argv.data(), out, error)) << error;
+    ASSERT_TRUE(loadHostFiles(out, error)) << error;
     EXPECT_TRUE(out.hasSeed);
     EXPECT_EQ(out.seed, 42u);
     EXPECT_EQ(out.clockMs, (23 * 3600 + 59 * 60 + 58) * 1000LL);
-    ASSERT_EQ(out.keys.keys.size(), 2u);
-    EXPECT_EQ(out.keys.keys[0].waitMs, 5);
-    EXPECT_EQ(out.keys.keys[1].bytes, "\x1b");
+    EXPECT_EQ(out.keys.bytes, "a\x1b");
+    ASSERT_EQ(out.keys.waits.size(), 1u);
+    EXPECT_EQ(out.keys.waits[0].at, 0u);
+    EXPECT_EQ(out.keys.waits[0].ms, 5u);
     fs::remove(file);
     fs::remove(bad);
 }
