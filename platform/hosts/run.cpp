@@ -18,13 +18,25 @@
 namespace kivo {
 namespace {
 
+// An output that failed during the run makes this the exit code, in place
+// of a result below 128 (as the headless host's own outputs do).
+constexpr int WriteFailedExit = 5;
+
 // --pgn: each game appended to the file as it ends.
+struct GameFile {
+    std::string path;
+    bool failed = false;  // a game could not be written (reported once)
+};
+
 void appendGame(Platform& p, std::string_view pgn) {
-    const auto& file = *static_cast<const std::string*>(p.keepGameContext);
-    std::FILE* f = std::fopen(file.c_str(), "ab");
+    auto& file = *static_cast<GameFile*>(p.keepGameContext);
+    errno = 0;
+    std::FILE* f = std::fopen(file.path.c_str(), "ab");
     const bool written = f && std::fwrite(pgn.data(), 1, pgn.size(), f) == pgn.size();
     const bool closed = f && std::fclose(f) == 0;
-    if (!written || !closed) std::fprintf(stderr, "cannot write the game to %s\n", file.c_str());
+    if ((!written || !closed) && !file.failed)
+        std::fprintf(stderr, "cannot write %s: %s\n", file.path.c_str(), errno ? std::strerror(errno) : "write failed");
+    file.failed = file.failed || !written || !closed;
 }
 
 // The game file can be written (or made in its folder), without touching it.
@@ -103,9 +115,9 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     platform->hasSeed = options.hasSeed;
     platform->seed = options.seed;
-    std::string pgnFile = options.pgnFile;  // the options move into the headless host
-    if (!pgnFile.empty()) {
-        if (!canAppend(pgnFile, error)) {
+    GameFile pgnFile{options.pgnFile};  // the options move into the headless host
+    if (!pgnFile.path.empty()) {
+        if (!canAppend(pgnFile.path, error)) {
             std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
             return 2;
         }
@@ -114,7 +126,8 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
         // The headless host keeps no calendar: its games carry no date.
         if (!options.headless) platform->gameDate = todayPgnDate();
     }
-    if (options.headless) return runHeadless(*platform, std::move(options), programName, game, user);
+    auto result = [&](int code) { return pgnFile.failed && code < 128 ? WriteFailedExit : code; };
+    if (options.headless) return result(runHeadless(*platform, std::move(options), programName, game, user));
 
     KeyRecorder recorder;
     KeyReplayer replayer;
@@ -134,8 +147,8 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
         replayer.script = std::move(options.keys);
         layered.replayer = &replayer;
     }
-    if (!layered.recorder && !layered.replayer) return runSdl(*platform, programName, game, user);
-    return runSdl(*platform, programName, runLayered, &layered);
+    if (!layered.recorder && !layered.replayer) return result(runSdl(*platform, programName, game, user));
+    return result(runSdl(*platform, programName, runLayered, &layered));
 }
 
 }  // namespace kivo

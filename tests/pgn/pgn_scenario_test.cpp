@@ -239,6 +239,18 @@ TEST(KeptGames, ALongZorvikGameKeepsEveryMove) {
     EXPECT_NE(k.pgn.find("{zorvik: chess on a 6x6 board without queens"), std::string::npos);
 }
 
+TEST(KeptGames, AGameThatCannotBeWrittenEndsTheRunWithFive) {
+    // No file may grow (and the signal for a file too large is ignored): the
+    // game's write fails, and the run that would end with 0 ends with 5.
+    const fs::path file = fs::temp_directory_path() / ("kivo_full_" + std::to_string(::getpid()) + ".pgn");
+    const std::string kivo = binaryDir() + "/programs/kivo/kivo";
+    const int code = run("sh -c \"trap '' XFSZ; ulimit -f 0; exec '" + kivo +
+                         "' --headless --keys '{enter}2n1n{esc}nn{enter}' --pgn '" + file.string() + "'\" 2>/dev/null");
+    EXPECT_EQ(code, 5);
+    EXPECT_EQ(readFile(file), "");
+    fs::remove(file);
+}
+
 TEST(KeptGames, AGameFileThatCannotBeOpenedIsRefusedAtTheStart) {
     const ProgramRun bad = runProgram("kivo", "{enter}", "--pgn /nonexistent-dir/games.pgn");
     EXPECT_EQ(bad.exitCode, 2);
