@@ -43,6 +43,10 @@ struct Platform {
     void* host = nullptr;       // the host's own data
     bool hasSeed = false;       // --seed given
     uint32_t seed = 0;
+    // --fen and its companions, checked by the host; empty fen: none given.
+    std::string startFen;
+    int startFenLevel = 0;      // 0: the level is asked
+    std::string startComputer;  // "white", "black", "both" or "": the side to move
     // Keeping games (--pgn): the host's sink for every finished game as PGN
     // text, with its own context; null: no game is kept. gameDate is the date
     // the games carry ("????.??.??" where the host keeps no calendar).

@@ -12,12 +12,19 @@ play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
 # Testing, on top of that: GoogleTest; a virtual X display, keys sent to the
 # window, screenshots and picture comparison, and Python for the window close
 # request (the window smoke test); desktop-entry and manual-page checks (the
-# install test); the largest resident size of a run (tools/headless_memory.sh).
-test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db time)
+# install test); the largest resident size of a run (tools/headless_memory.sh);
+# stockfish for the mate check of tools/kivopos_mates.py.
+test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db time stockfish)
+# The pages: emscripten builds them, headless Chromium runs them (driven
+# from Node with playwright-core, installed by npm from tests/web's lock).
+test_pkgs+=(emscripten chromium nodejs)
 # The readers that check the kept games: pgn-extract, Fairy-Stockfish (the
 # 6x6 game's moves) and an npm PGN parser (installed below from
 # tests/pgn/package-lock.json).
-test_pkgs+=(pgn-extract fairy-stockfish nodejs)
+test_pkgs+=(pgn-extract fairy-stockfish)
+# npm: Debian's package, unless the installed Node brings its own (and
+# conflicts with it).
+command -v npm >/dev/null 2>&1 || test_pkgs+=(npm)
 # The Debian package: its library dependencies (dpkg-shlibdeps) and checks.
 package_pkgs=(dpkg-dev lintian)
 
@@ -47,9 +54,6 @@ missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# npm comes with some machines' nodejs package, with Debian's as a package of its own.
-if [ "$mode" = test ] && ! command -v npm >/dev/null; then missing+=(npm); fi
-
 # The tests' npm packages, at the versions of the lock file.
 npm_packages() {
   if [ "$mode" = test ] && [ ! -d "$root/tests/pgn/node_modules/@mliebelt/pgn-parser" ]; then

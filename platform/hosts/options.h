@@ -31,6 +31,12 @@ struct HostOptions {
     std::string pgnFile;     // --pgn: every finished game appended in PGN
     std::string recordFile;  // --record (window): the run's keys as a replay file
     std::string replayFile;  // --replay: keys, seed and clock from it (read by loadHostFiles)
+    // --fen FEN [--fen-level N] [--computer white|black|both]: a start
+    // position in place of the setup dialog (only a program that takes one).
+    bool hasFen = false;
+    std::string fen;
+    int fenLevel = 0;        // 0: the level is asked
+    std::string computer;    // "": the side to move
 };
 
 // Reads the command line only (no file is touched). False with errorText

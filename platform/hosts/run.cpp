@@ -96,7 +96,8 @@ int runLayered(Platform& p, const void* context) {
 
 }  // namespace
 
-int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user) {
+int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user,
+              FenCheck checkFen) {
     HostOptions options;
     std::string error;
     const bool parsed = parseHostOptions(argc, argv, options, error);
@@ -112,9 +113,22 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
         std::printf("%s %s\n", programName, KIVO_VERSION);
         return 0;
     }
+    if (options.hasFen) {
+        if (!checkFen) {
+            std::fprintf(stderr, "%s: --fen is not an option of this program\n", programName);
+            return 2;
+        }
+        if (!checkFen(options.fen, error)) {
+            std::fprintf(stderr, "%s: --fen: %s\n", programName, error.c_str());
+            return 2;
+        }
+    }
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     platform->hasSeed = options.hasSeed;
     platform->seed = options.seed;
+    platform->startFen = options.fen;
+    platform->startFenLevel = options.fenLevel;
+    platform->startComputer = options.computer;
     GameFile pgnFile{options.pgnFile};  // the options move into the headless host
     if (!pgnFile.path.empty()) {
         if (!canAppend(pgnFile.path, error)) {
