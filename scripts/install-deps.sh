@@ -9,12 +9,15 @@ set -euo pipefail
 
 # Building and playing: the compiler, the build tools, SDL2 and libpng.
 play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
-# Testing, on top of that: GoogleTest; a virtual X display, keys sent to the
-# window, screenshots and picture comparison, and Python for the window close
-# request (the window smoke test); desktop-entry and manual-page checks (the
-# install test); the largest resident size of a run (tools/headless_memory.sh);
-# stockfish for the mate check of tools/kivopos_mates.py.
-test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db time stockfish)
+# Testing, on top of that: GoogleTest; a virtual X display, a window manager,
+# keys sent to the window, window sizes and a client killed (xwininfo, xprop,
+# xkill), screenshots and picture comparison, a terminal for the output
+# (script), and Python for the window close request (the window smoke test);
+# desktop-entry and manual-page checks (the install test); the largest
+# resident size of a run (tools/headless_memory.sh); stockfish for the mate
+# check of tools/kivopos_mates.py.
+test_pkgs=(libgtest-dev xvfb xauth xdotool openbox x11-utils x11-apps bsdutils imagemagick python3
+           desktop-file-utils man-db time stockfish)
 # The pages: emscripten builds them, headless Chromium runs them (driven
 # from Node with playwright-core, installed by npm from tests/web's lock).
 test_pkgs+=(emscripten chromium nodejs)

@@ -96,6 +96,24 @@ int runLayered(Platform& p, const void* context) {
 
 }  // namespace
 
+void printConsoleAtExit(const Console& c) {
+    if (!isatty(STDOUT_FILENO)) return;
+    std::string text, blankRows;
+    for (const auto& row : c.cells) {
+        std::string line;
+        for (const ConsoleCell& cell : row) line.push_back(cell.ch);
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (line.empty()) {
+            blankRows += '\n';  // kept only when text follows
+        } else {
+            text += blankRows + line + '\n';
+            blankRows.clear();
+        }
+    }
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
 int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user,
               FenCheck checkFen) {
     HostOptions options;
@@ -140,7 +158,10 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
         // The headless host keeps no calendar: its games carry no date.
         if (!options.headless) platform->gameDate = todayPgnDate();
     }
-    auto result = [&](int code) { return pgnFile.failed && code < 128 ? WriteFailedExit : code; };
+    auto result = [&](int code) {
+        if (!platform->graphicsMode) printConsoleAtExit(platform->console);
+        return pgnFile.failed && code < 128 ? WriteFailedExit : code;
+    };
     if (options.headless) return result(runHeadless(*platform, std::move(options), programName, game, user));
 
     KeyRecorder recorder;

@@ -88,6 +88,9 @@ sleep 2.5
 xdotool key Escape
 sleep 5
 xdotool key --delay 300 n n Return
+# The farewell stays in the window until a key (which the game never reads).
+sleep 2
+xdotool key space
 wait_kivo 30
 [ "$kivo_rc" = 0 ] || fail "the recorded run ended with $kivo_rc, want 0; stderr: $(cat "$work/err.txt")"
 head -n1 "$work/run.replay" | grep -Eq '^--seed [0-9]+ --clock [0-9]{2}:[0-9]{2}:[0-9]{2}$' ||
@@ -110,7 +113,14 @@ moves=$(grep -v '^\[' "$work/window.pgn" | grep -o '[0-9]*\.' | wc -l)
 
 # 3. Replayed in the window at the recorded speed: the same games.
 start_kivo --replay "$work/run.replay" --pgn "$work/rewatch.pgn"
-wait_kivo 40
+# A key every half second: dropped while the replay runs, it takes the
+# farewell away once the replay has ended there.
+for _ in $(seq 80); do
+    kill -0 "$kivo_pid" 2>/dev/null || break
+    xdotool key space
+    sleep 0.5
+done
+wait_kivo 1
 [ "$kivo_rc" = 0 ] || fail "the window replay ended with $kivo_rc, want 0; stderr: $(cat "$work/err.txt")"
 diff <(no_dates "$work/window.pgn") <(no_dates "$work/rewatch.pgn") >"$work/pgn.diff" ||
     fail "other games in the window replay: $(cat "$work/pgn.diff")"
