@@ -3,6 +3,7 @@
 // HostOps; everything else (screen, console) is shared.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -42,6 +43,19 @@ struct Platform {
     void* host = nullptr;       // the host's own data
     bool hasSeed = false;       // --seed given
     uint32_t seed = 0;
+    // --fen and its companions, checked by the host; empty fen: none given.
+    std::string startFen;
+    int startFenLevel = 0;      // 0: the level is asked
+    std::string startComputer;  // "white", "black", "both" or "": the side to move
+    // Keeping games (--pgn): the host's sink for every finished game as PGN
+    // text, with its own context; null: no game is kept. gameDate is the date
+    // the games carry ("????.??.??" where the host keeps no calendar).
+    void (*keepGame)(Platform&, std::string_view pgn) = nullptr;
+    void* keepGameContext = nullptr;
+    std::string gameDate = "????.??.??";
+    // A layer between the game and the host's ops (recording or replaying
+    // keys): its own data; the host's ops it wraps are kept in it.
+    void* keyLayer = nullptr;
 };
 
 // The key test and the key read may end the run instead of returning: the

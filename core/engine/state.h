@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/engine/rules.h"
 #include "core/engine/types.h"
@@ -14,6 +15,13 @@ namespace kivo {
 struct ClockTime {
     uint16_t minutes = 0;
     uint16_t seconds = 0;
+};
+
+// A real move of the game and the piece it left on its destination (the
+// promoted piece after a promotion).
+struct PlayedMove {
+    Move move;
+    i16 placed = 0;
 };
 
 struct GameState {
@@ -41,6 +49,9 @@ struct GameState {
     Square whiteKingSquare, blackKingSquare;
     Move lastMove;
     std::string gameRecord;
+    std::vector<PlayedMove> playedMoves;  // every real move of the game, for keeping it
+    bool gameStartWhite = true;           // the side to move when the game started
+    int gameNumber = 0;                   // games started in this run
     std::string messageText;
     std::string statusText;
     ClockTime whiteClock, blackClock;
@@ -72,7 +83,9 @@ struct GameState {
 void initGameState(GameState& g, const VariantRules& rules, Platform* platform);
 
 // Appends the move's four digits (fromFile, fromRank, toFile, toRank) to the
-// game record while it is shorter than 252 characters.
+// game record while it is shorter than 252 characters, and the move with the
+// piece now on its destination to playedMoves. Called right after the move
+// was applied for real.
 void recordMove(GameState& g, Move m);
 
 }  // namespace kivo

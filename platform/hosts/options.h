@@ -28,6 +28,15 @@ struct HostOptions {
     long long clockMs = 12LL * 3600 * 1000;  // virtual time of day at start
     long long maxVirtualMs = DefaultMaxVirtualMs;
     std::string screenshotFile, transcriptFile, tonesFile, stateFile;
+    std::string pgnFile;     // --pgn: every finished game appended in PGN
+    std::string recordFile;  // --record (window): the run's keys as a replay file
+    std::string replayFile;  // --replay: keys, seed and clock from it (read by loadHostFiles)
+    // --fen FEN [--fen-level N] [--computer white|black|both]: a start
+    // position in place of the setup dialog (only a program that takes one).
+    bool hasFen = false;
+    std::string fen;
+    int fenLevel = 0;        // 0: the level is asked
+    std::string computer;    // "": the side to move
 };
 
 // Reads the command line only (no file is touched). False with errorText
@@ -35,7 +44,8 @@ struct HostOptions {
 // headless-only option without --headless.
 bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& errorText);
 // What the command line names on disk, checked before anything is written:
-// reads --keys-file (not a folder, at most MaxKeyFileBytes) into keys, and
+// reads --keys-file (not a folder, at most MaxKeyFileBytes) into keys, or
+// --replay's file into keys, seed and clock, and
 // refuses two options (or an option and a {shot}) naming one file, however
 // it is spelled. False with errorText set.
 bool loadHostFiles(HostOptions& options, std::string& errorText);
