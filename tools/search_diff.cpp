@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/engine/search_fast_diff.h"
+#include "tools/check/search_diff_cases.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "../engine/board_fixture.h"
 #include "core/engine/search_fast.h"
-#include "core/engine/search_fast_diff.h"
+#include "tools/check/search_diff_cases.h"
 
 namespace kivo {
 namespace {

@@ -1,5 +1,5 @@
 // The differential check of the fast search against the reference.
-#include "core/engine/search_fast_diff.h"
+#include "tools/check/search_diff_cases.h"
 
 #include <atomic>
 #include <cstdio>
