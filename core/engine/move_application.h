@@ -49,6 +49,59 @@ inline const PromotionChoice& chosenPromotion(GameState& g) {
 
 }  // namespace apply_detail
 
+// The terms a move below the root adds to the evaluation word (what
+// applyMoveImpl<N, true> adds), for searches that score a leaf without
+// applying its move. Fixed for one search: the rules and the half-move count.
+// A test holds the two equal over random moves of every program.
+struct DeepTerms {
+    int king[2] = {0, 0}, queen[2] = {0, 0}, rook[2] = {0, 0};  // [0] White, [1] Black
+    int knightEdge[2] = {0, 0};          // a knight to the first or last file
+    int pawnAdvance[2][MaxBoardSide + 1]{};
+    int promotion[2][MaxBoardSide + 1]{};  // instead of the advance, on the last rank
+    int centreFile[2] = {0, 0};          // a pawn to file 4 or 5
+    i16 knight = 0;
+
+    DeepTerms(const VariantRules& r, int halfMoves) {
+        using namespace apply_detail;
+        knight = r.knightCode;
+        for (int c = 0; c < 2; ++c) {
+            const bool white = c == 0;
+            king[c] = earlyMove(white ? r.earlyKingWhite : r.earlyKingBlack, white, halfMoves, false);
+            queen[c] = earlyMove(r.earlyQueen, white, halfMoves, false);
+            rook[c] = earlyMove(r.earlyRook, white, halfMoves, false);
+            if (!r.knightEdgeRootOnly) knightEdge[c] = white ? -r.knightEdge : r.knightEdge;
+            centreFile[c] = white ? r.centreFilePawnTerm : -r.centreFilePawnTerm;
+            for (int rank = 1; rank <= MaxBoardSide; ++rank) {
+                pawnAdvance[c][rank] = apply_detail::pawnAdvance(r, white, rank, halfMoves);
+                promotion[c][rank] = (white ? r.autoPromotionBonus : -r.autoPromotionBonus) +
+                                     (r.pawnAdvanceOnPromotion ? pawnAdvance[c][rank] : 0);
+            }
+        }
+    }
+
+    // The change of the word by a move of a piece of the given kind (White's
+    // code) from the side given, onto a square holding target, at ply >= 1.
+    template <int N>
+    int delta(bool white, i16 kind, int toFile, int toRank, i16 target, int ply) const {
+        const int c = white ? 0 : 1;
+        int d = 0;
+        if (kind == KingCode) {
+            d = king[c];
+        } else if (kind == PawnCode) {
+            d = toRank == (white ? N : 1) ? promotion[c][toRank] : pawnAdvance[c][toRank];
+            if (toFile == 4 || toFile == 5) d += centreFile[c];
+        } else if (kind == knight) {
+            if (toFile == 1 || toFile == N) d = knightEdge[c];
+        } else if (kind == QueenCode) {
+            d = queen[c];
+        } else if (kind == RookCode) {
+            d = rook[c];
+        }
+        if (target != 0) d -= discountedCapture(target, wrap16(ply));
+        return d;
+    }
+};
+
 template <int N, bool DeepOnly>
 void applyMoveImpl(GameState& g, Position& p, Move m, i16 ply) {
     using namespace apply_detail;

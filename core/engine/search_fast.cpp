@@ -89,16 +89,24 @@ constexpr int kMaxPly = 32;
 
 struct FastMove {
     int8_t fromFile, fromRank, toFile, toRank;
-    i16 own;     // the generator's code, written back on undo
-    i16 target;  // the code on the destination before the move
-    i16 index;   // 1-based, in the node's generation order
-    i16 piece;   // the piece's number in the scan order
-    int key;     // ordering key, larger first
+    i16 own;          // the generator's code, written back on undo
+    i16 target;       // the code on the destination before the move
+    i16 index;        // 1-based, in the node's generation order
+    i16 piece;        // the piece's number in the scan order
+    uint16_t packed;  // the two squares, for the killer test
+    int key;          // ordering key, larger first
 };
+
+constexpr uint16_t kNoMove = 0xffff;
+
+constexpr uint16_t packSquares(int f, int r, int tf, int tr) {
+    return static_cast<uint16_t>((((f - 1) * 8 + r - 1) << 6) | ((tf - 1) * 8 + tr - 1));
+}
 
 struct MoveList {
     FastMove m[kMaxMoves];
     int n = 0;
+    int first = 0;  // with keys: the first move to search (the largest key)
 };
 
 template <int N>
@@ -109,17 +117,21 @@ struct Ctx {
     i16 knight, bishop;
     bool rootWhite;
     bool margin;  // leaf values stay clear of the 16-bit edge
+    DeepTerms terms;
     // the count the reference holds between root moves
     i16 refCount = 0;
     bool pending = false;   // refCount not yet worked out for the last root move
     Position pendingPosition;
     bool probeFired = false;
     i16 probeCount = 0;
-    FastMove killers[kMaxPly + 2][2]{};
+    uint16_t killers[kMaxPly + 2][2];
 
     explicit Ctx(GameState& state, bool white)
         : g(state), rules(*state.rules), depth(state.searchDepth), knight(state.rules->knightCode),
-          bishop(state.rules->bishopCode), rootWhite(white), margin(false) {}
+          bishop(state.rules->bishopCode), rootWhite(white), margin(false),
+          terms(*state.rules, state.halfMoveCount) {
+        for (auto& k : killers) k[0] = k[1] = kNoMove;
+    }
 };
 
 constexpr bool decided(i16 word) { return word >= KingLostScore || word <= -KingLostScore; }
@@ -130,38 +142,29 @@ constexpr bool onBoard(int file, int rank) {
 }
 
 // ---- move generation, in the reference's order
-
-template <int N, bool W>
-inline void add(MoveList& l, const Position& p, int f, int r, int tf, int tr, i16 own, i16 piece) {
-    FastMove& m = l.m[l.n++];
-    m.fromFile = static_cast<int8_t>(f);
-    m.fromRank = static_cast<int8_t>(r);
-    m.toFile = static_cast<int8_t>(tf);
-    m.toRank = static_cast<int8_t>(tr);
-    m.own = own;
-    m.target = p.at(tf, tr);
-    m.index = wrap16(l.n);
-    m.piece = piece;
-    m.key = 0;
-}
+//
+// One scan feeds every move to a sink: sink.piece(number, code) before each
+// piece, sink.move(from, to, own code, target) for each move; either returns
+// false to end the scan, and the scan then returns false.
 
 template <bool W>
 constexpr bool enemy(i16 code) {
     return W ? code < 0 : code > 0;
 }
 
-template <int N, bool W, int Count>
-inline void steps(MoveList& l, const Position& p, int f, int r, const int (&offsets)[Count][2], i16 own, i16 piece) {
+template <int N, bool W, int Count, class Sink>
+inline bool steps(Sink& s, const Position& p, int f, int r, const int (&offsets)[Count][2], i16 own) {
     for (const auto& o : offsets) {
         const int tr = r + o[0], tf = f + o[1];
         if (!onBoard<N>(tf, tr)) continue;
         const i16 t = p.at(tf, tr);
-        if (t == 0 || enemy<W>(t)) add<N, W>(l, p, f, r, tf, tr, own, piece);
+        if ((t == 0 || enemy<W>(t)) && !s.move(f, r, tf, tr, own, t)) return false;
     }
+    return true;
 }
 
-template <int N, bool W, int Count>
-inline void slides(MoveList& l, const Position& p, int f, int r, const int (&dirs)[Count][2], i16 own, i16 piece) {
+template <int N, bool W, int Count, class Sink>
+inline bool slides(Sink& s, const Position& p, int f, int r, const int (&dirs)[Count][2], i16 own) {
     for (const auto& d : dirs) {
         int cr = r, cf = f;
         for (;;) {
@@ -169,21 +172,21 @@ inline void slides(MoveList& l, const Position& p, int f, int r, const int (&dir
             if (!onBoard<N>(tf, tr)) break;
             const i16 t = p.at(tf, tr);
             if (t != 0) {
-                if (enemy<W>(t)) add<N, W>(l, p, f, r, tf, tr, own, piece);
+                if (enemy<W>(t) && !s.move(f, r, tf, tr, own, t)) return false;
                 break;
             }
-            add<N, W>(l, p, f, r, tf, tr, own, piece);
+            if (!s.move(f, r, tf, tr, own, t)) return false;
             cr = tr;
             cf = tf;
         }
     }
+    return true;
 }
 
-template <int N, bool W>
-void generate(const Ctx<N>& c, MoveList& l) {
+template <int N, bool W, class Sink>
+bool scanMoves(const Ctx<N>& c, Sink& s) {
     const Position& p = c.g.position;
     const VariantRules& rules = c.rules;
-    l.n = 0;
     i16 piece = 0;
     for (int i = 1; i <= N; ++i) {
         const int r = W ? N + 1 - i : i;
@@ -191,55 +194,105 @@ void generate(const Ctx<N>& c, MoveList& l) {
             const i16 code = p.at(f, r);
             if (!(W ? code > 0 : code < 0)) continue;
             ++piece;
+            if (!s.piece(piece, code)) return false;
             const i16 kind = W ? code : wrap16(-code);
+            bool going = true;
             if (kind == PawnCode) {
                 constexpr int ahead = W ? 1 : -1;
                 const int next = r + ahead;
                 if (next < 1 || next > N) continue;
                 for (int df : {-1, 1}) {
                     const int tf = f + df;
-                    if (tf >= 1 && tf <= N && enemy<W>(p.at(tf, next))) add<N, W>(l, p, f, r, tf, next, code, piece);
+                    if (tf >= 1 && tf <= N) {
+                        const i16 t = p.at(tf, next);
+                        if (enemy<W>(t) && !s.move(f, r, tf, next, code, t)) return false;
+                    }
                 }
-                if (p.at(f, next) == 0) add<N, W>(l, p, f, r, f, next, code, piece);
+                if (p.at(f, next) == 0 && !s.move(f, r, f, next, code, i16{0})) return false;
                 const int start = W ? rules.whitePawnStartRank : rules.blackPawnStartRank;
                 const int two = r + 2 * ahead;
                 if (rules.pawnDoubleStep && r == start && two >= 1 && two <= N && p.at(f, next) == 0 &&
                     p.at(f, two) == 0)
-                    add<N, W>(l, p, f, r, f, two, code, piece);
+                    going = s.move(f, r, f, two, code, i16{0});
             } else if (kind == c.knight) {
-                steps<N, W>(l, p, f, r, gen::kKnightOffsets, code, piece);
+                going = steps<N, W>(s, p, f, r, gen::kKnightOffsets, code);
             } else if (kind == RookCode) {
-                slides<N, W>(l, p, f, r, gen::kRookDirections, code, piece);
+                going = slides<N, W>(s, p, f, r, gen::kRookDirections, code);
             } else if (kind == c.bishop) {
-                slides<N, W>(l, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code, piece);
+                going = slides<N, W>(s, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code);
             } else if (kind == KingCode) {
-                steps<N, W>(l, p, f, r, gen::kKingOffsets, code, piece);
+                going = steps<N, W>(s, p, f, r, gen::kKingOffsets, code);
             } else {
-                slides<N, W>(l, p, f, r, gen::kRookDirections, code, piece);
-                slides<N, W>(l, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code, piece);
+                going = slides<N, W>(s, p, f, r, gen::kRookDirections, code) &&
+                        slides<N, W>(s, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code);
             }
+            if (!going) return false;
         }
     }
+    return true;
 }
 
-// Captures by victim, then the least valuable attacker; killers; the rest
-// keep their generation order (ties go to the lower index).
-template <int N>
-void orderMoves(const Ctx<N>& c, MoveList& l, int ply) {
-    const FastMove* k = c.killers[ply];
-    for (int i = 0; i < l.n; ++i) {
-        FastMove& m = l.m[i];
-        if (m.target != 0) {
-            const int victim = m.target < 0 ? -m.target : m.target;
-            const int attacker = m.own < 0 ? -m.own : m.own;
-            m.key = 100000 + victim * 8 - attacker / 100;
-        } else {
-            for (int j = 0; j < 2; ++j)
-                if (k[j].fromFile == m.fromFile && k[j].fromRank == m.fromRank && k[j].toFile == m.toFile &&
-                    k[j].toRank == m.toRank)
-                    m.key = 1000 - j;
-        }
+// Fills a list in generation order. With keys: captures by victim, then the
+// least valuable attacker; the two killers; the rest 0 (ties go to the lower
+// index), and the first move to search found on the way.
+template <bool Keyed>
+struct ListSink {
+    MoveList& l;
+    uint16_t k0 = kNoMove, k1 = kNoMove;
+    i16 pieceNo = 0;
+    int bestKey = -1;
+
+    bool piece(i16 number, i16) {
+        pieceNo = number;
+        return true;
     }
+    bool move(int f, int r, int tf, int tr, i16 own, i16 target) {
+        FastMove& m = l.m[l.n];
+        m.fromFile = static_cast<int8_t>(f);
+        m.fromRank = static_cast<int8_t>(r);
+        m.toFile = static_cast<int8_t>(tf);
+        m.toRank = static_cast<int8_t>(tr);
+        m.own = own;
+        m.target = target;
+        m.piece = pieceNo;
+        m.packed = packSquares(f, r, tf, tr);
+        m.index = wrap16(++l.n);
+        int key = 0;
+        if constexpr (Keyed) {
+            if (target != 0) {
+                const int victim = target < 0 ? -target : target;
+                const int attacker = own < 0 ? -own : own;
+                key = 100000 + victim * 8 - attacker / 100;
+            } else if (m.packed == k0) {
+                key = 1000;
+            } else if (m.packed == k1) {
+                key = 999;
+            }
+            if (key > bestKey) {
+                bestKey = key;
+                l.first = l.n - 1;
+            }
+        }
+        m.key = key;
+        return true;
+    }
+};
+
+template <int N, bool W>
+void generate(const Ctx<N>& c, MoveList& l) {
+    l.n = 0;
+    l.first = 0;
+    ListSink<false> s{l};
+    scanMoves<N, W>(c, s);
+}
+
+template <int N, bool W>
+void generateKeyed(const Ctx<N>& c, MoveList& l, int ply) {
+    l.n = 0;
+    l.first = 0;
+    ListSink<true> s{l, c.killers[ply][0], c.killers[ply][1]};
+    scanMoves<N, W>(c, s);
+    if (l.first != 0) std::swap(l.m[0], l.m[l.first]);
 }
 
 // Brings the best remaining move to position i.
@@ -256,12 +309,10 @@ inline void pick(MoveList& l, int i) {
 template <int N>
 void remember(Ctx<N>& c, const FastMove& m, int ply) {
     if (m.target != 0) return;
-    FastMove* k = c.killers[ply];
-    if (k[0].fromFile == m.fromFile && k[0].fromRank == m.fromRank && k[0].toFile == m.toFile &&
-        k[0].toRank == m.toRank)
-        return;
+    uint16_t* k = c.killers[ply];
+    if (k[0] == m.packed) return;
     k[1] = k[0];
-    k[0] = m;
+    k[0] = m.packed;
 }
 
 // ---- apply and undo
@@ -283,18 +334,24 @@ inline void undo(Ctx<N>& c, const FastMove& m, i16 savedWord) {
     p.at(m.toFile, m.toRank) = m.target;
 }
 
-// The pawn-structure adjustment of a pawn capture, with the move applied.
+// The pawn-structure adjustment of a pawn capture from (f, r) to file tf. It
+// reads none of the two squares of the move, so it is the same before and
+// after the move is applied.
 template <int N, bool W>
-inline int pawnAdjust(const Position& p, const FastMove& m) {
+inline int pawnAdjust(const Position& p, int f, int r, int tf) {
     const i16 pawn = W ? PawnCode : -PawnCode;
     constexpr int ahead = W ? 1 : -1;
-    const int r = m.fromRank, f = m.fromFile, tf = m.toFile;
     int s = 0;
     if (p.at(f, r + ahead) == pawn) s += 50;
     if (onBoard<N>(f, r - ahead) && p.at(f, r - ahead) == pawn) s += 50;
     if (p.at(tf, r) == pawn) s -= 50;
     if (onBoard<N>(tf, r - ahead) && p.at(tf, r - ahead) == pawn) s -= 50;
     return W ? s : -s;
+}
+
+template <int N, bool W>
+inline int pawnAdjust(const Position& p, const FastMove& m) {
+    return pawnAdjust<N, W>(p, m.fromFile, m.fromRank, m.toFile);
 }
 
 // ---- the wrap guard (point 7)
@@ -508,18 +565,72 @@ void resolveCount(Ctx<N>& c) {
     c.g.position = here;
 }
 
+// A node at ply >= 2 whose children are all leaves: one scan that scores
+// each move as it is generated, without applying it (the word plus the
+// move's terms, the leaf bias, the pawn-capture adjustment), and stops at
+// the first move that cuts. Every score is exact, so the result is V itself
+// or the bound at a cut. Generation order keeps the reference's stop before
+// each piece once a king is won.
+template <int N, bool W>
+struct FrontierSink {
+    const Ctx<N>& c;
+    const Position& p;
+    int ply, lo, hi;
+    bool anyOrder;
+    int word;
+    int count;        // the count at the leaves, unless it is the move's index (ply 2)
+    int best = W ? -NoMoveScore : NoMoveScore;
+    int index = 0;
+    i16 kind = 0;
+    bool cut = false;
+
+    bool piece(i16, i16 code) {
+        if (!anyOrder && (W ? best > KingLostScore : best < -KingLostScore)) return false;
+        kind = W ? code : wrap16(-code);
+        return true;
+    }
+    bool move(int f, int r, int tf, int tr, i16, i16 target) {
+        ++index;
+        const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, tf, tr, target, ply));
+        const int n = ply == 2 ? index : count;
+        // the leaf's side is the other one
+        int v = W ? wrap16(w - wrap16(c.rules.blackLeafWeight * n)) : wrap16(w + wrap16(c.rules.whiteLeafWeight * n));
+        if (kind == PawnCode && target != 0) v = wrap16(v + pawnAdjust<N, W>(p, f, r, tf));
+        if (W ? v > best : v < best) best = v;
+        if (W ? v >= hi : v <= lo) {
+            cut = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+template <int N, bool W>
+int frontier(Ctx<N>& c, int ply, int lo, int hi) {
+    const Position& p = c.g.position;
+    FrontierSink<N, W> s{c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.ply2MoveCount};
+    scanMoves<N, W>(c, s);
+    c.g.movesTried += static_cast<uint64_t>(s.index);
+    if (s.cut) return W ? hi : lo;
+    return s.best;
+}
+
 template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
+    if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     MoveList l;
-    generate<N, W>(c, l);
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
-    if (anyOrder) orderMoves(c, l, ply);
+    if (anyOrder) {
+        generateKeyed<N, W>(c, l, ply);
+    } else {
+        generate<N, W>(c, l);
+    }
     const bool atPly1 = ply == 1;
     int best = W ? -NoMoveScore : NoMoveScore;
     bool someDoNotLose = false;
     int piece = -1;
     for (int i = 0; i < l.n; ++i) {
-        if (anyOrder) pick(l, i);
+        if (anyOrder && i > 0) pick(l, i);
         const FastMove& m = l.m[i];
         if (!anyOrder && m.piece != piece) {
             if (W ? best > KingLostScore : best < -KingLostScore) break;

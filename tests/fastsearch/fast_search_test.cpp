@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "../engine/board_fixture.h"
+#include "core/engine/move_application.h"
 #include "core/engine/search_fast.h"
 #include "tools/check/search_diff_cases.h"
 
@@ -30,6 +32,54 @@ TEST(FastSearchDiff, RandomPositionsOfEveryProgramAgree) {
         o.jobs = 2;
         const DiffResult r = runSearchDiff(o);
         EXPECT_EQ(r.mismatches, 0) << rules->programName << "\n" << (r.reports.empty() ? "" : r.reports[0]);
+    }
+}
+
+// The leaf shortcut scores a move from DeepTerms without applying it: the
+// terms must be the ones the move application adds below the root, for every
+// program, piece, target, rank and ply.
+template <int N>
+void checkDeepTerms(const DiffCase& c, std::mt19937& random, int& checked) {
+    const GameState& g = c.state;
+    const DeepTerms terms(*g.rules, g.halfMoveCount);
+    for (int f = 1; f <= N; ++f) {
+        for (int r = 1; r <= N; ++r) {
+            const i16 own = g.position.at(f, r);
+            if (own == 0) continue;
+            const bool white = own > 0;
+            const i16 kind = white ? own : wrap16(-own);
+            for (int tf = 1; tf <= N; ++tf) {
+                for (int tr = 1; tr <= N; ++tr) {
+                    const i16 target = g.position.at(tf, tr);
+                    if ((tf == f && tr == r) || (target != 0 && (target > 0) == white)) continue;
+                    if (kind == PawnCode && tf != f && target == 0) continue;  // en passant: never searched
+                    const int ply = 1 + static_cast<int>(random() % 12);
+                    GameState a = g;
+                    applyMoveImpl<N, true>(a, a.position, Move{wrap16(r), wrap16(f), wrap16(tr), wrap16(tf)},
+                                           wrap16(ply));
+                    const i16 expected =
+                        wrap16(g.position.score + terms.delta<N>(white, kind, tf, tr, target, ply));
+                    ASSERT_EQ(a.position.score, expected)
+                        << g.rules->programName << " " << f << r << "-" << tf << tr << " ply " << ply << "\n"
+                        << describeCase(c);
+                    ++checked;
+                }
+            }
+        }
+    }
+}
+
+TEST(FastSearchLeaves, DeepTermsAreTheMoveApplicationsOwn) {
+    for (const VariantRules* rules : {&kivoRules(), &kivoposRules(), &talmiroRules(), &zorvikRules()}) {
+        if (rules->applyMove) continue;
+        std::mt19937 random(77);
+        int checked = 0;
+        for (int i = 0; i < 60; ++i) {
+            const DiffCase c = makeDiffCase(*rules, random, 3);
+            if (rules->boardSide == 6) checkDeepTerms<6>(c, random, checked);
+            else checkDeepTerms<8>(c, random, checked);
+        }
+        EXPECT_GT(checked, 1000) << rules->programName;
     }
 }
 
