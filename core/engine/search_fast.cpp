@@ -75,6 +75,10 @@
 #include "core/engine/search_fast.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "core/engine/move_application.h"
 #include "core/engine/search_reference.h"
@@ -125,6 +129,9 @@ struct Ctx {
     bool probeFired = false;
     i16 probeCount = 0;
     uint16_t killers[kMaxPly + 2][2];
+    SearchTable* table = nullptr;
+    uint64_t hash = 0;  // of the squares on the board
+    uint64_t salt = 0;  // of what is fixed for the search: rules, depth, half-moves, root side
 
     explicit Ctx(GameState& state, bool white)
         : g(state), rules(*state.rules), depth(state.searchDepth), knight(state.rules->knightCode),
@@ -133,6 +140,27 @@ struct Ctx {
         for (auto& k : killers) k[0] = k[1] = kNoMove;
     }
 };
+
+constexpr uint64_t mix64(uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
+}
+
+inline uint64_t squareKey(int f, int r, i16 code) {
+    return mix64((static_cast<uint64_t>(f * 8 + r) << 16) | static_cast<uint16_t>(code));
+}
+
+template <int N>
+uint64_t boardHash(const Position& p) {
+    uint64_t h = 0;
+    for (int f = 1; f <= N; ++f)
+        for (int r = 1; r <= N; ++r) h ^= squareKey(f, r, p.at(f, r));
+    return h;
+}
 
 constexpr bool decided(i16 word) { return word >= KingLostScore || word <= -KingLostScore; }
 
@@ -239,6 +267,7 @@ template <bool Keyed>
 struct ListSink {
     MoveList& l;
     uint16_t k0 = kNoMove, k1 = kNoMove;
+    uint16_t hashMove = kNoMove;  // searched first
     i16 pieceNo = 0;
     int bestKey = -1;
 
@@ -259,7 +288,9 @@ struct ListSink {
         m.index = wrap16(++l.n);
         int key = 0;
         if constexpr (Keyed) {
-            if (target != 0) {
+            if (m.packed == hashMove) {
+                key = 1 << 30;
+            } else if (target != 0) {
                 const int victim = target < 0 ? -target : target;
                 const int attacker = own < 0 ? -own : own;
                 key = 100000 + victim * 8 - attacker / 100;
@@ -287,10 +318,10 @@ void generate(const Ctx<N>& c, MoveList& l) {
 }
 
 template <int N, bool W>
-void generateKeyed(const Ctx<N>& c, MoveList& l, int ply) {
+void generateKeyed(const Ctx<N>& c, MoveList& l, int ply, uint16_t hashMove) {
     l.n = 0;
     l.first = 0;
-    ListSink<true> s{l, c.killers[ply][0], c.killers[ply][1]};
+    ListSink<true> s{l, c.killers[ply][0], c.killers[ply][1], hashMove};
     scanMoves<N, W>(c, s);
     if (l.first != 0) std::swap(l.m[0], l.m[l.first]);
 }
@@ -319,16 +350,27 @@ void remember(Ctx<N>& c, const FastMove& m, int ply) {
 
 inline Move asMove(const FastMove& m) { return Move{m.fromRank, m.fromFile, m.toRank, m.toFile}; }
 
+// The squares' hash after (or, called again, before) a move whose piece now
+// stands on its destination.
+template <int N>
+inline void rehash(Ctx<N>& c, const FastMove& m) {
+    c.hash ^= squareKey(m.fromFile, m.fromRank, m.own) ^ squareKey(m.fromFile, m.fromRank, 0) ^
+              squareKey(m.toFile, m.toRank, m.target) ^
+              squareKey(m.toFile, m.toRank, c.g.position.at(m.toFile, m.toRank));
+}
+
 template <int N>
 inline void applyDeep(Ctx<N>& c, const FastMove& m, int ply) {
     ++c.g.movesTried;
     applyMoveImpl<N, true>(c.g, c.g.position, asMove(m), wrap16(ply));
     if (ply == 2) c.g.ply2MoveCount = m.index;
+    if (c.table) rehash(c, m);
 }
 
 template <int N>
 inline void undo(Ctx<N>& c, const FastMove& m, i16 savedWord) {
     Position& p = c.g.position;
+    if (c.table) rehash(c, m);
     p.score = savedWord;
     p.at(m.fromFile, m.fromRank) = m.own;
     p.at(m.toFile, m.toRank) = m.target;
@@ -559,10 +601,13 @@ template <int N>
 void resolveCount(Ctx<N>& c) {
     if (!c.pending) return;
     const Position here = c.g.position;
+    const uint64_t hash = c.hash;
     c.g.position = c.pendingPosition;
+    c.hash = boardHash<N>(c.g.position);
     c.pending = false;
     c.refCount = c.rootWhite ? countAfterPly1<N, false>(c) : countAfterPly1<N, true>(c);
     c.g.position = here;
+    c.hash = hash;
 }
 
 // A node at ply >= 2 whose children are all leaves: one scan that scores
@@ -615,13 +660,100 @@ int frontier(Ctx<N>& c, int ply, int lo, int hi) {
     return s.best;
 }
 
+// ---- the transposition table
+//
+// A node's value below ply 1 is decided by the squares, the word, the ply
+// (with the root side, the side to move), the search depth, the half-move
+// count, the rules and, from ply 3 on, the ply-2 count the leaves read (a
+// ply-2 node sets it itself). Bounds are stored as the contract states them:
+// a result r <= lo as V <= lo, r >= hi as V >= hi, anything between as V.
+
+enum : uint64_t { kExact = 1, kLower = 2, kUpper = 3 };
+
+struct TableHit {
+    int value = 0;
+    uint64_t bound = 0;  // 0: none
+    uint16_t move = kNoMove;
+};
+
+template <int N, bool W>
+inline uint64_t nodeKey(const Ctx<N>& c, int ply) {
+    const uint64_t count = ply >= 3 ? static_cast<uint16_t>(c.g.ply2MoveCount) : 0;
+    return c.hash ^ mix64(c.salt + static_cast<uint16_t>(c.g.position.score) + (static_cast<uint64_t>(ply) << 16) +
+                          (count << 24) + (W ? 1ULL << 44 : 0));
+}
+
+inline uint64_t load(uint64_t& word) { return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed); }
+inline void save(uint64_t& word, uint64_t v) { std::atomic_ref<uint64_t>(word).store(v, std::memory_order_relaxed); }
+
+inline TableHit probe(const SearchTable& t, uint64_t key) {
+    TableHit hit;
+    uint64_t* bucket = &t.words[(key & t.mask) * 8];
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t check = load(bucket[2 * i]);
+        const uint64_t data = load(bucket[2 * i + 1]);
+        if ((check ^ data) != key || data == 0) continue;
+        hit.value = static_cast<i16>(static_cast<uint16_t>(data));
+        hit.bound = (data >> 16) & 3;
+        if ((data >> 30) & 1) hit.move = static_cast<uint16_t>((data >> 18) & 0xfff);
+        return hit;
+    }
+    return hit;
+}
+
+inline void store(SearchTable& t, uint64_t key, int value, uint64_t bound, uint16_t move, int draft) {
+    if (value < -32768 || value > 32767) return;  // a window edge beyond every value: nothing learnt
+    uint64_t data = static_cast<uint16_t>(static_cast<i16>(value)) | (bound << 16) |
+                    (static_cast<uint64_t>(draft & 0xff) << 32) | (static_cast<uint64_t>(t.generation) << 40);
+    if (move != kNoMove) data |= (static_cast<uint64_t>(move) << 18) | (1ULL << 30);
+    uint64_t* bucket = &t.words[(key & t.mask) * 8];
+    int victim = 0, victimScore = 1 << 20;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t check = load(bucket[2 * i]);
+        const uint64_t old = load(bucket[2 * i + 1]);
+        if ((check ^ old) == key) {
+            victim = i;
+            break;
+        }
+        // empty first, then older searches, then the shallowest
+        const int score = old == 0 ? -1
+                                   : static_cast<int>((old >> 32) & 0xff) +
+                                         (static_cast<uint8_t>(old >> 40) == t.generation ? 256 : 0);
+        if (score < victimScore) {
+            victimScore = score;
+            victim = i;
+        }
+    }
+    save(bucket[2 * victim + 1], data);
+    save(bucket[2 * victim], key ^ data);
+}
+
+template <int N, bool W>
+int expand(Ctx<N>& c, int ply, int lo, int hi, uint16_t hashMove, uint16_t& bestMove);
+
 template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
+    uint16_t bestMove = kNoMove;
+    if (ply < 2 || ply > c.depth - 2 || !c.table) return expand<N, W>(c, ply, lo, hi, kNoMove, bestMove);
+    const uint64_t key = nodeKey<N, W>(c, ply);
+    const TableHit hit = probe(*c.table, key);
+    if (hit.bound == kExact) return hit.value;
+    if (hit.bound == kLower && hit.value >= hi) return hi;
+    if (hit.bound == kUpper && hit.value <= lo) return lo;
+    const int r = expand<N, W>(c, ply, lo, hi, hit.move, bestMove);
+    if (r <= lo) store(*c.table, key, lo, kUpper, bestMove, c.depth - ply);
+    else if (r >= hi) store(*c.table, key, hi, kLower, bestMove, c.depth - ply);
+    else store(*c.table, key, r, kExact, bestMove, c.depth - ply);
+    return r;
+}
+
+template <int N, bool W>
+int expand(Ctx<N>& c, int ply, int lo, int hi, uint16_t hashMove, uint16_t& bestMove) {
     MoveList l;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     if (anyOrder) {
-        generateKeyed<N, W>(c, l, ply);
+        generateKeyed<N, W>(c, l, ply, hashMove);
     } else {
         generate<N, W>(c, l);
     }
@@ -661,21 +793,29 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
         if (W) {
             if (r >= ch) {
                 remember(c, m, ply);
+                bestMove = m.packed;
                 return hi;
             }
             if (r > cl) {
                 if (r >= -KingLostScore) someDoNotLose = true;
-                if (r > best) best = r;
+                if (r > best) {
+                    best = r;
+                    bestMove = m.packed;
+                }
             }
             if (best >= hi) return hi;
         } else {
             if (r <= cl) {
                 remember(c, m, ply);
+                bestMove = m.packed;
                 return lo;
             }
             if (r < ch) {
                 if (r <= KingLostScore) someDoNotLose = true;
-                if (r < best) best = r;
+                if (r < best) {
+                    best = r;
+                    bestMove = m.packed;
+                }
             }
             if (best <= lo) return lo;
         }
@@ -717,6 +857,7 @@ i16 root(Ctx<N>& c, Move& out) {
         const i16 saved = g.position.score;
         ++g.movesTried;
         applyMoveImpl<N, false>(g, g.position, asMove(m), 0);
+        if (c.table) rehash(c, m);
         const bool leafChild = decided(g.position.score);
         c.probeFired = false;
         const int r = W ? scoreApplied<N, W>(c, m, 1, best, kInf) : scoreApplied<N, W>(c, m, 1, -kInf - 1, best);
@@ -785,6 +926,14 @@ template <int N>
 i16 fastSearch(GameState& g, bool whiteToMove, Move& out) {
     Ctx<N> c(g, whiteToMove);
     c.margin = leafValuesClearOfTheEdge<N>(g, c.depth);
+    c.table = c.depth >= 3 ? searchTableOf(g) : nullptr;
+    if (c.table) {
+        ++c.table->generation;
+        c.hash = boardHash<N>(g.position);
+        c.salt = mix64(reinterpret_cast<uintptr_t>(g.rules) ^
+                       mix64((static_cast<uint64_t>(c.depth) << 17) ^ (static_cast<uint64_t>(whiteToMove) << 16) ^
+                             static_cast<uint16_t>(g.halfMoveCount)));
+    }
     c.refCount = g.ply2MoveCount;
     return whiteToMove ? root<N, true>(c, out) : root<N, false>(c, out);
 }
@@ -805,6 +954,28 @@ bool standardCodesOnly(const GameState& g) {
 }
 
 }  // namespace
+
+SearchTable::SearchTable(int mb) {
+    // the largest power of two of 64-byte buckets that fits
+    size_t buckets = 1;
+    while (buckets * 2 * 64 <= static_cast<size_t>(mb) << 20) buckets *= 2;
+    megabytes = static_cast<size_t>(mb);
+    mask = buckets - 1;
+    // every page touched now, not in the first search
+    words = static_cast<uint64_t*>(std::malloc(buckets * 8 * sizeof(uint64_t)));
+    if (!words) throw std::bad_alloc();
+    std::memset(words, 0, buckets * 8 * sizeof(uint64_t));
+}
+
+SearchTable::~SearchTable() { std::free(words); }
+
+SearchTable* searchTableOf(GameState& g) {
+    const int mb = g.search.tableMb;
+    if (mb <= 0) return nullptr;
+    if (!g.searchTable || g.searchTable->megabytes != static_cast<size_t>(mb))
+        g.searchTable = std::make_shared<SearchTable>(mb);
+    return g.searchTable.get();
+}
 
 bool fastSearchApplies(const GameState& g, i16 ply) {
     const VariantRules& r = *g.rules;

@@ -82,6 +82,7 @@ DiffCase makeDiffCase(const VariantRules& rules, std::mt19937& random, int depth
     DiffCase c;
     GameState& g = c.state;
     initGameState(g, rules, nullptr);
+    g.search.tableMb = 1;  // small: made for every case, and often full
     seedRng(g.rng, static_cast<uint32_t>(random()));
     g.promotionHook = randomPromotion;
     const int length = static_cast<int>(random() % 100);
