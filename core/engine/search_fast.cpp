@@ -79,6 +79,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "core/engine/move_application.h"
 #include "core/engine/search_reference.h"
@@ -132,6 +134,8 @@ struct Ctx {
     SearchTable* table = nullptr;
     uint64_t hash = 0;  // of the squares on the board
     uint64_t salt = 0;  // of what is fixed for the search: rules, depth, half-moves, root side
+    bool worker = false;     // a helper thread of the parallel root
+    bool usedCarry = false;  // a worker's result read the count of the root moves before it
 
     explicit Ctx(GameState& state, bool white)
         : g(state), rules(*state.rules), depth(state.searchDepth), knight(state.rules->knightCode),
@@ -599,6 +603,10 @@ i16 countAfterPly1(Ctx<N>& c) {
 
 template <int N>
 void resolveCount(Ctx<N>& c) {
+    if (c.worker) {
+        c.usedCarry = true;  // the main thread searches this root move again, in order
+        return;
+    }
     if (!c.pending) return;
     const Position here = c.g.position;
     const uint64_t hash = c.hash;
@@ -840,11 +848,21 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, uint16_t hashMove, uint16_t& best
     return best;
 }
 
+// Bookkeeping of the count after a root move that is not a leaf.
+template <int N>
+void afterRootMove(Ctx<N>& c, bool probeFired, i16 probeCount, const Position& child) {
+    if (probeFired) {
+        c.refCount = probeCount;
+        c.pending = false;
+    } else {
+        c.pending = true;
+        c.pendingPosition = child;
+    }
+}
+
 template <int N, bool W>
-i16 root(Ctx<N>& c, Move& out) {
+i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
     GameState& g = c.g;
-    MoveList l;
-    generate<N, W>(c, l);
     int best = W ? -NoMoveScore : NoMoveScore;
     Move bestMove{};
     int piece = -1;
@@ -861,15 +879,7 @@ i16 root(Ctx<N>& c, Move& out) {
         const bool leafChild = decided(g.position.score);
         c.probeFired = false;
         const int r = W ? scoreApplied<N, W>(c, m, 1, best, kInf) : scoreApplied<N, W>(c, m, 1, -kInf - 1, best);
-        if (!leafChild) {
-            if (c.probeFired) {
-                c.refCount = c.probeCount;
-                c.pending = false;
-            } else {
-                c.pending = true;
-                c.pendingPosition = g.position;
-            }
-        }
+        if (!leafChild) afterRootMove(c, c.probeFired, c.probeCount, g.position);
         undo(c, m, saved);
         if (W ? r > best : r < best) {
             best = r;
@@ -880,6 +890,138 @@ i16 root(Ctx<N>& c, Move& out) {
     g.ply2MoveCount = c.refCount;
     out = bestMove;
     return wrap16(best);
+}
+
+// The parallel root. The main thread applies every root move in order (so
+// each draws the noise the reference draws for it), keeping the position
+// and the generator after it; searches the first move as the sequential
+// root does; then all threads search the other moves, each with the window
+// (b, +inf) (Black: (-inf, b)) where b is the score of the first move. A
+// result on the near side of b proves the move does not beat the best at
+// its turn (the best only grows from b); any other result is its exact
+// score. The main thread then goes through the moves in order exactly as
+// the sequential root: the stop after a passing piece, the tie rule, the
+// leaf children (which read the count of the moves before them), the count
+// bookkeeping; a move whose search read that count is searched again here.
+// The generator is left as after the last move the reference tries.
+struct RootResult {
+    int score = 0;
+    bool probeFired = false;
+    i16 probeCount = 0;
+    bool usedCarry = false;
+};
+
+template <int N, bool W>
+i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
+    GameState& g = c.g;
+    std::vector<Position> child(static_cast<size_t>(l.n));
+    std::vector<Rng> rngAfter(static_cast<size_t>(l.n));
+    const uint64_t rootHash = c.hash;
+    for (int i = 0; i < l.n; ++i) {
+        const i16 saved = g.position.score;
+        applyMoveImpl<N, false>(g, g.position, asMove(l.m[i]), 0);
+        child[i] = g.position;
+        rngAfter[i] = g.rng;
+        g.position.score = saved;
+        g.position.at(l.m[i].fromFile, l.m[i].fromRank) = l.m[i].own;
+        g.position.at(l.m[i].toFile, l.m[i].toRank) = l.m[i].target;
+    }
+    auto enter = [&](Ctx<N>& x, int i) {
+        x.g.position = child[i];
+        if (x.table) x.hash = boardHash<N>(x.g.position);
+    };
+    const Position rootPosition = g.position;
+
+    // the first move, as the sequential root searches it
+    int best = W ? -NoMoveScore : NoMoveScore;
+    Move bestMove{};
+    ++g.movesTried;
+    enter(c, 0);
+    const bool firstLeaf = decided(child[0].score);
+    c.probeFired = false;
+    const int r0 = W ? scoreApplied<N, W>(c, l.m[0], 1, best, kInf) : scoreApplied<N, W>(c, l.m[0], 1, -kInf - 1, best);
+    if (!firstLeaf) afterRootMove(c, c.probeFired, c.probeCount, child[0]);
+    if (W ? r0 > best : r0 < best) {
+        best = r0;
+        bestMove = asMove(l.m[0]);
+    }
+    const int b = best;
+
+    // the others, on every thread
+    std::vector<RootResult> results(static_cast<size_t>(l.n));
+    std::atomic<int> next{1};
+    std::atomic<uint64_t> workerMoves{0};
+    auto work = [&] {
+        GameState wg = g;
+        wg.movesTried = 0;
+        Ctx<N> wc(wg, c.rootWhite);
+        wc.margin = c.margin;
+        wc.table = c.table;
+        wc.salt = c.salt;
+        wc.worker = true;
+        for (int i = next++; i < l.n; i = next++) {
+            if (decided(child[i].score)) continue;  // a leaf: scored in order below
+            enter(wc, i);
+            wc.probeFired = false;
+            wc.usedCarry = false;
+            RootResult& res = results[i];
+            res.score = W ? scoreApplied<N, W>(wc, l.m[i], 1, b, kInf) : scoreApplied<N, W>(wc, l.m[i], 1, -kInf - 1, b);
+            res.probeFired = wc.probeFired;
+            res.probeCount = wc.probeCount;
+            res.usedCarry = wc.usedCarry;
+        }
+        workerMoves += wg.movesTried;
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+    g.movesTried += workerMoves;
+
+    // the merge, in the generation order
+    int last = 0;
+    int piece = l.m[0].piece;
+    for (int i = 1; i < l.n; ++i) {
+        const FastMove& m = l.m[i];
+        if (m.piece != piece) {
+            if (W ? best > KingLostScore : best < -KingLostScore) break;
+            piece = m.piece;
+        }
+        last = i;
+        ++g.movesTried;
+        int r;
+        const RootResult& res = results[i];
+        if (decided(child[i].score) || res.usedCarry) {
+            enter(c, i);
+            c.probeFired = false;
+            r = W ? scoreApplied<N, W>(c, m, 1, best, kInf) : scoreApplied<N, W>(c, m, 1, -kInf - 1, best);
+            if (!decided(child[i].score)) afterRootMove(c, c.probeFired, c.probeCount, child[i]);
+        } else {
+            r = res.score;
+            if (W ? r <= b : r >= b) r = W ? -kInf : kInf;  // does not beat the best
+            afterRootMove(c, res.probeFired, res.probeCount, child[i]);
+        }
+        if (W ? r > best : r < best) {
+            best = r;
+            bestMove = asMove(m);
+        }
+    }
+    g.position = rootPosition;
+    c.hash = rootHash;
+    g.rng = rngAfter[last];
+    resolveCount(c);
+    g.ply2MoveCount = c.refCount;
+    out = bestMove;
+    return wrap16(best);
+}
+
+template <int N, bool W>
+i16 root(Ctx<N>& c, Move& out) {
+    MoveList l;
+    generate<N, W>(c, l);
+    const int threads = std::clamp(c.g.search.threads, 1, 64);
+    if (threads > 1 && c.depth >= 4 && l.n >= 2) return rootParallel<N, W>(c, l, out, threads);
+    return rootSequential<N, W>(c, l, out);
 }
 
 // ---- the bound behind the wrap guard

@@ -35,6 +35,24 @@ TEST(FastSearchDiff, RandomPositionsOfEveryProgramAgree) {
     }
 }
 
+TEST(FastSearchDiff, TheThreadedRootAgreesOnAnyNumberOfThreads) {
+    for (const VariantRules* rules : {&kivoRules(), &talmiroRules(), &zorvikRules()}) {
+        for (int threads : {2, 5}) {
+            DiffOptions o;
+            o.rules = rules;
+            o.count = sanitized() ? 6 : (rules->boardSide == 6 ? 24 : 10);
+            o.minDepth = 4;
+            o.maxDepth = sanitized() || rules->boardSide == 8 ? 4 : 5;
+            o.deepEvery = 0;
+            o.seed = 977 + static_cast<uint32_t>(threads);
+            o.searchThreads = threads;
+            const DiffResult r = runSearchDiff(o);
+            EXPECT_EQ(r.mismatches, 0) << rules->programName << ", " << threads << " threads\n"
+                                       << (r.reports.empty() ? "" : r.reports[0]);
+        }
+    }
+}
+
 // The leaf shortcut scores a move from DeepTerms without applying it: the
 // terms must be the ones the move application adds below the root, for every
 // program, piece, target, rank and ply.
@@ -130,12 +148,20 @@ TEST(FastSearchTraps, HandMadePositionsAgreeWithTheReference) {
         // node without moves is worth 32700, which the structure bonus wraps
         {"no moves behind a pawn capture", "Kh1 Pd3 Pd4 Pd5 Pe4 Pa2 pe5 pd6 pa7", false, 3, 0, 0},
         {"blocked and kingless", "Kh1 Pd3 Pd4 Pd5 pe5 pd6", true, 4, 0, 0},
+        // Black has no move after any root move: every ply-1 node reads the
+        // count the root moves before it left
+        {"no reply at all", "Kh1 Pd5 pd6", true, 4, 7, 0},
+        {"no reply at all, deeper", "Kh1 Ng1 Pd5 pd6", true, 5, 30, 0},
     };
     static const VariantRules quiet = quietRules(kivoRules());
     for (const VariantRules* rules : {&kivoRules(), &quiet}) {
         for (const TrapCase& t : cases) {
-            const DiffCase c = handMade(*rules, t.placement, t.white, t.depth, 40, t.leftover, t.word);
-            EXPECT_EQ(compareSearches(c), "") << t.name;
+            // also on threads, one ply deeper (the parallel root starts at 4)
+            for (int threads : {1, 3}) {
+                DiffCase c = handMade(*rules, t.placement, t.white, t.depth + (threads > 1), 40, t.leftover, t.word);
+                c.state.search.threads = threads;
+                EXPECT_EQ(compareSearches(c), "") << t.name << ", " << threads << " threads";
+            }
         }
     }
 }

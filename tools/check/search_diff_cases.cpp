@@ -196,7 +196,8 @@ DiffResult runSearchDiff(const DiffOptions& o, const std::function<void(int)>& p
             int depth = o.minDepth + static_cast<int>(random() % static_cast<unsigned>(o.maxDepth - o.minDepth + 1));
             if (o.deepEvery > 0 && i % o.deepEvery == o.deepEvery - 1 && o.deepMax >= 5)
                 depth = 5 + (i / o.deepEvery) % (o.deepMax - 4);
-            const DiffCase c = makeDiffCase(*o.rules, random, depth);
+            DiffCase c = makeDiffCase(*o.rules, random, depth);
+            c.state.search.threads = o.searchThreads;
             reports[static_cast<size_t>(i)] = compareSearches(c);
             const int d = ++done;
             if (progress) progress(d);
