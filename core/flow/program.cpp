@@ -21,6 +21,8 @@ int runGame(Platform& p, const void* rules) {
     const auto& r = *static_cast<const VariantRules*>(rules);
     auto g = std::make_unique<GameState>();  // large: kept off the stack
     initGameState(*g, r, &p);
+    g->search.threads = p.searchThreads;
+    g->search.tableMb = p.searchTableMb;
     // Program start: the generator is seeded from the time of day (or --seed),
     // once for every program's flow.
     seedRng(g->rng, startSeed(p));

@@ -46,6 +46,7 @@ std::string usageText(const char* programName) {
     u +=
         " [--headless] [--keys TEXT | --keys-file FILE] [--seed N] [--clock HH:MM:SS]\n"
         "       [--screenshot FILE] [--transcript FILE] [--tones FILE] [--state FILE]\n"
+        "       [--threads N] [--hash-mb N]\n"
         "  --headless          no window and no sound; keys from the script, a virtual clock\n"
         "  --keys TEXT         the key script: characters, {up} {down} {left} {right} {enter}\n"
         "                      {esc} {bs}, {wait MS} (the next key typed ahead), {shot FILE}, {{\n"
@@ -56,7 +57,9 @@ std::string usageText(const char* programName) {
         "  --transcript FILE   every character written to the text console\n"
         "  --tones FILE        a line per tone change: virtual ms, a tab, hertz (0 = off)\n"
         "  --state FILE        a JSON line at the end of every game and at exit\n"
-        "Every option but --seed needs --headless.\n";
+        "  --threads N         threads of the computer's search, 1 to 64 (default: the cores, at most 8)\n"
+        "  --hash-mb N         megabytes of the search's table, 0 to 4096 (default 64)\n"
+        "Every option but --seed, --threads and --hash-mb needs --headless.\n";
     return u;
 }
 
@@ -79,7 +82,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         }
         const bool takesValue = opt == "--keys" || opt == "--keys-file" || opt == "--seed" || opt == "--clock" ||
                                 opt == "--screenshot" || opt == "--transcript" || opt == "--tones" ||
-                                opt == "--state";
+                                opt == "--state" || opt == "--threads" || opt == "--hash-mb";
         if (!takesValue) {
             errorText = "unknown option " + std::string(opt);
             return false;
@@ -89,7 +92,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
             return false;
         }
         const std::string value = argv[++i];
-        if (opt != "--seed" && !headlessOnly) {
+        if (opt != "--seed" && opt != "--threads" && opt != "--hash-mb" && !headlessOnly) {
             headlessOnly = true;
             headlessOnlyName = std::string(opt);
         }
@@ -105,6 +108,16 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
                 return false;
             }
             out.hasSeed = true;
+        } else if (opt == "--threads") {
+            if (!wholeNumber(std::string_view(value), out.threads) || out.threads < 1 || out.threads > 64) {
+                errorText = "--threads needs a whole number from 1 to 64, not \"" + value + "\"";
+                return false;
+            }
+        } else if (opt == "--hash-mb") {
+            if (!wholeNumber(std::string_view(value), out.hashMb) || out.hashMb < 0 || out.hashMb > 4096) {
+                errorText = "--hash-mb needs a whole number from 0 to 4096, not \"" + value + "\"";
+                return false;
+            }
         } else if (opt == "--clock") {
             if (!parseClock(value, out.clockMs)) {
                 errorText = "--clock needs a time HH:MM:SS from 00:00:00 to 23:59:59, not \"" + value + "\"";

@@ -15,6 +15,8 @@ struct HostOptions {
     uint32_t seed = 0;
     long long clockMs = 12LL * 3600 * 1000;  // virtual time of day at start
     std::string screenshotFile, transcriptFile, tonesFile, stateFile;
+    int threads = 0;    // --threads: the search's threads (0: the machine's cores, at most 8)
+    int hashMb = 64;    // --hash-mb: the search's table (0: none)
 };
 
 // False with errorText set on an unknown option, a missing or bad value, or

@@ -1,7 +1,9 @@
 #include "platform/hosts/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/sdl_host.h"
@@ -22,6 +24,9 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     platform->hasSeed = options.hasSeed;
     platform->seed = options.seed;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    platform->searchThreads = options.threads > 0 ? options.threads : std::clamp(cores, 1, 8);
+    platform->searchTableMb = options.hashMb;
     if (options.headless) return runHeadless(*platform, options, game, user);
     return runSdl(*platform, programName, game, user);
 }
