@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 
 #include "../engine/board_fixture.h"
 #include "core/engine/move_application.h"
 #include "core/engine/search_fast.h"
+#include "tools/check/bench_positions.h"
 #include "tools/check/search_diff_cases.h"
 
 namespace kivo {
@@ -206,6 +208,16 @@ TEST(FastSearchTraps, SixBySixTrapsAgree) {
                 << rules->programName << ": " << t.name;
         }
     }
+}
+
+// The moves the fast search applies on the bench positions, against the
+// number kept with the bench: it changes exactly when the tree changes
+// (update the file when a change is meant to change the tree).
+TEST(FastSearch, TheBenchSignatureIsTheKeptOne) {
+    std::ifstream in(std::string(KIVO_SOURCE_DIR) + "/tools/check/bench_signature.txt");
+    unsigned long long kept = 0;
+    ASSERT_TRUE(in >> kept) << "no kept signature";
+    EXPECT_EQ(benchSignature(), kept);
 }
 
 TEST(FastSearch, CallsItDoesNotHandleGoToTheReference) {
