@@ -49,9 +49,9 @@ inline const PromotionChoice& chosenPromotion(GameState& g) {
 
 }  // namespace apply_detail
 
-// The terms a move below the root adds to the evaluation word (what
-// applyMoveImpl<N, true> adds), for searches that score a leaf without
-// applying its move. Fixed for one search: the rules and the half-move count.
+// The terms a move below the root adds to the evaluation word and the piece
+// it leaves on its destination (what applyMoveImpl<N, true> does), for
+// searches that score a leaf without applying its move. Fixed for one search: the rules and the half-move count.
 // A test holds the two equal over random moves of every program.
 struct DeepTerms {
     int king[2] = {0, 0}, queen[2] = {0, 0}, rook[2] = {0, 0};  // [0] White, [1] Black
@@ -60,10 +60,12 @@ struct DeepTerms {
     int promotion[2][MaxBoardSide + 1]{};  // instead of the advance, on the last rank
     int centreFile[2] = {0, 0};          // a pawn to file 4 or 5
     i16 knight = 0;
+    i16 promoted = 0;  // White's code of the search's promotion piece
 
     DeepTerms(const VariantRules& r, int halfMoves) {
         using namespace apply_detail;
         knight = r.knightCode;
+        promoted = r.autoPromotionCode;
         for (int c = 0; c < 2; ++c) {
             const bool white = c == 0;
             king[c] = earlyMove(white ? r.earlyKingWhite : r.earlyKingBlack, white, halfMoves, false);
@@ -99,6 +101,15 @@ struct DeepTerms {
         }
         if (target != 0) d -= discountedCapture(target, wrap16(ply));
         return d;
+    }
+
+    // The code the moving piece has on its destination: a pawn reaching the
+    // last rank is promoted.
+    template <int N>
+    i16 placed(i16 own, int toRank) const {
+        if (own == PawnCode && toRank == N) return promoted;
+        if (own == -PawnCode && toRank == 1) return wrap16(-promoted);
+        return own;
     }
 };
 

@@ -112,7 +112,8 @@ constexpr uint16_t packSquares(int f, int r, int tf, int tr) {
 struct MoveList {
     FastMove m[kMaxMoves];
     int n = 0;
-    int first = 0;  // with keys: the first move to search (the largest key)
+    uint16_t keyed[kMaxMoves];  // with keys: the moves whose key is above 0
+    int nKeyed = 0;
 };
 
 template <int N>
@@ -271,9 +272,7 @@ template <bool Keyed>
 struct ListSink {
     MoveList& l;
     uint16_t k0 = kNoMove, k1 = kNoMove;
-    uint16_t hashMove = kNoMove;  // searched first
     i16 pieceNo = 0;
-    int bestKey = -1;
 
     bool piece(i16 number, i16) {
         pieceNo = number;
@@ -292,9 +291,7 @@ struct ListSink {
         m.index = wrap16(++l.n);
         int key = 0;
         if constexpr (Keyed) {
-            if (m.packed == hashMove) {
-                key = 1 << 30;
-            } else if (target != 0) {
+            if (target != 0) {
                 const int victim = target < 0 ? -target : target;
                 const int attacker = own < 0 ? -own : own;
                 key = 100000 + victim * 8 - attacker / 100;
@@ -303,10 +300,7 @@ struct ListSink {
             } else if (m.packed == k1) {
                 key = 999;
             }
-            if (key > bestKey) {
-                bestKey = key;
-                l.first = l.n - 1;
-            }
+            if (key > 0) l.keyed[l.nKeyed++] = static_cast<uint16_t>(l.n - 1);
         }
         m.key = key;
         return true;
@@ -316,30 +310,43 @@ struct ListSink {
 template <int N, bool W>
 void generate(const Ctx<N>& c, MoveList& l) {
     l.n = 0;
-    l.first = 0;
+    l.nKeyed = 0;
     ListSink<false> s{l};
     scanMoves<N, W>(c, s);
 }
 
 template <int N, bool W>
-void generateKeyed(const Ctx<N>& c, MoveList& l, int ply, uint16_t hashMove) {
+void generateKeyed(const Ctx<N>& c, MoveList& l, int ply) {
     l.n = 0;
-    l.first = 0;
-    ListSink<true> s{l, c.killers[ply][0], c.killers[ply][1], hashMove};
+    l.nKeyed = 0;
+    ListSink<true> s{l, c.killers[ply][0], c.killers[ply][1]};
     scanMoves<N, W>(c, s);
-    if (l.first != 0) std::swap(l.m[0], l.m[l.first]);
 }
 
-// Brings the best remaining move to position i.
-inline void pick(MoveList& l, int i) {
-    int best = i;
-    for (int j = i + 1; j < l.n; ++j) {
-        const FastMove& a = l.m[j];
-        const FastMove& b = l.m[best];
-        if (a.key > b.key || (a.key == b.key && a.index < b.index)) best = j;
+// The search order of a list: the moves with a key by key (ties to the lower
+// index), picked one at a time as the search asks; then the others in
+// generation order.
+struct Picker {
+    MoveList& l;
+    int k = 0, i = 0;
+    const FastMove* next() {
+        if (k < l.nKeyed) {
+            int best = k;
+            for (int j = k + 1; j < l.nKeyed; ++j) {
+                const FastMove& a = l.m[l.keyed[j]];
+                const FastMove& b = l.m[l.keyed[best]];
+                if (a.key > b.key || (a.key == b.key && a.index < b.index)) best = j;
+            }
+            std::swap(l.keyed[k], l.keyed[best]);
+            return &l.m[l.keyed[k++]];
+        }
+        while (i < l.n) {
+            const FastMove& m = l.m[i++];
+            if (m.key == 0) return &m;
+        }
+        return nullptr;
     }
-    if (best != i) std::swap(l.m[i], l.m[best]);
-}
+};
 
 template <int N>
 void remember(Ctx<N>& c, const FastMove& m, int ply) {
@@ -363,10 +370,18 @@ inline void rehash(Ctx<N>& c, const FastMove& m) {
               squareKey(m.toFile, m.toRank, c.g.position.at(m.toFile, m.toRank));
 }
 
+// A move below the root, through the same terms the leaf shortcut uses (the
+// search never makes an en-passant move, the only part of the move
+// application they leave out).
 template <int N>
 inline void applyDeep(Ctx<N>& c, const FastMove& m, int ply) {
     ++c.g.movesTried;
-    applyMoveImpl<N, true>(c.g, c.g.position, asMove(m), wrap16(ply));
+    Position& p = c.g.position;
+    const bool white = m.own > 0;
+    const i16 kind = white ? m.own : wrap16(-m.own);
+    p.score = wrap16(p.score + c.terms.template delta<N>(white, kind, m.toFile, m.toRank, m.target, ply));
+    p.at(m.fromFile, m.fromRank) = EmptyCode;
+    p.at(m.toFile, m.toRank) = c.terms.template placed<N>(m.own, m.toRank);
     if (ply == 2) c.g.ply2MoveCount = m.index;
     if (c.table) rehash(c, m);
 }
@@ -737,19 +752,44 @@ inline void store(SearchTable& t, uint64_t key, int value, uint64_t bound, uint1
 }
 
 template <int N, bool W>
-int expand(Ctx<N>& c, int ply, int lo, int hi, uint16_t hashMove, uint16_t& bestMove);
+int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove);
+
+// The table's move goes first: its key tops every other.
+inline void hashMoveFirst(MoveList& l, uint16_t move) {
+    for (int i = 0; i < l.n; ++i) {
+        FastMove& m = l.m[i];
+        if (m.packed != move) continue;
+        if (m.key == 0) l.keyed[l.nKeyed++] = static_cast<uint16_t>(i);
+        m.key = 1 << 30;
+        return;
+    }
+}
 
 template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     uint16_t bestMove = kNoMove;
-    if (ply < 2 || ply > c.depth - 2 || !c.table) return expand<N, W>(c, ply, lo, hi, kNoMove, bestMove);
-    const uint64_t key = nodeKey<N, W>(c, ply);
+    const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
+    const bool useTable = ply >= 2 && ply <= c.depth - 2 && c.table;
+    uint64_t key = 0;
+    if (useTable) {
+        key = nodeKey<N, W>(c, ply);
+        __builtin_prefetch(&c.table->words[(key & c.table->mask) * 8]);
+    }
+    // generated while the table's bucket comes in
+    MoveList l;
+    if (anyOrder) {
+        generateKeyed<N, W>(c, l, ply);
+    } else {
+        generate<N, W>(c, l);
+    }
+    if (!useTable) return expand<N, W>(c, ply, lo, hi, l, bestMove);
     const TableHit hit = probe(*c.table, key);
     if (hit.bound == kExact) return hit.value;
     if (hit.bound == kLower && hit.value >= hi) return hi;
     if (hit.bound == kUpper && hit.value <= lo) return lo;
-    const int r = expand<N, W>(c, ply, lo, hi, hit.move, bestMove);
+    if (anyOrder && hit.move != kNoMove) hashMoveFirst(l, hit.move);
+    const int r = expand<N, W>(c, ply, lo, hi, l, bestMove);
     if (r <= lo) store(*c.table, key, lo, kUpper, bestMove, c.depth - ply);
     else if (r >= hi) store(*c.table, key, hi, kLower, bestMove, c.depth - ply);
     else store(*c.table, key, r, kExact, bestMove, c.depth - ply);
@@ -757,21 +797,15 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
 }
 
 template <int N, bool W>
-int expand(Ctx<N>& c, int ply, int lo, int hi, uint16_t hashMove, uint16_t& bestMove) {
-    MoveList l;
+int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) {
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
-    if (anyOrder) {
-        generateKeyed<N, W>(c, l, ply, hashMove);
-    } else {
-        generate<N, W>(c, l);
-    }
     const bool atPly1 = ply == 1;
     int best = W ? -NoMoveScore : NoMoveScore;
     bool someDoNotLose = false;
     int piece = -1;
-    for (int i = 0; i < l.n; ++i) {
-        if (anyOrder && i > 0) pick(l, i);
-        const FastMove& m = l.m[i];
+    Picker order{l};
+    while (const FastMove* next = order.next()) {
+        const FastMove& m = *next;
         if (!anyOrder && m.piece != piece) {
             if (W ? best > KingLostScore : best < -KingLostScore) break;
             piece = m.piece;

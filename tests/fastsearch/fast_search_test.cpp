@@ -55,8 +55,8 @@ TEST(FastSearchDiff, TheThreadedRootAgreesOnAnyNumberOfThreads) {
     }
 }
 
-// The leaf shortcut scores a move from DeepTerms without applying it: the
-// terms must be the ones the move application adds below the root, for every
+// The fast search scores and applies moves below the root from DeepTerms: the
+// terms and the piece placed must be the move application's own, for every
 // program, piece, target, rank and ply.
 template <int N>
 void checkDeepTerms(const DiffCase& c, std::mt19937& random, int& checked) {
@@ -82,6 +82,8 @@ void checkDeepTerms(const DiffCase& c, std::mt19937& random, int& checked) {
                     ASSERT_EQ(a.position.score, expected)
                         << g.rules->programName << " " << f << r << "-" << tf << tr << " ply " << ply << "\n"
                         << describeCase(c);
+                    ASSERT_EQ(a.position.at(tf, tr), terms.placed<N>(own, tr)) << f << r << "-" << tf << tr;
+                    ASSERT_EQ(a.position.at(f, r), 0);
                     ++checked;
                 }
             }
