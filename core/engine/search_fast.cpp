@@ -67,11 +67,23 @@
 //     never without a move (it moves one piece to and fro; the opponent takes
 //     at most one piece a move, and no other move of the opponent takes away
 //     the last move of a non-pawn piece).
-//  8. Everything else is the reference's own code: the move application and
-//     the leaf value. Calls that do not fit (another ply than the root, a
-//     root already decided, a program with its own move application, a
-//     board with a code the generators would rewrite on undo) go to the
-//     reference unchanged.
+//  8. Below the root, moves are applied and leaves scored through DeepTerms,
+//     the move application's own terms (a test holds the two equal). A node
+//     whose children are all leaves scores each move without applying it,
+//     exactly, in one scan in the generation order, and stops at the first
+//     that cuts (exact scores make the cut and the stop before a piece the
+//     reference's). The root's move application (noise, the king approach,
+//     the Black-history terms) is the reference's code. Calls that do not
+//     fit (another ply than the root, a root already decided, a program with
+//     its own move application, a board with a code the generators would
+//     rewrite on undo) go to the reference unchanged.
+//  9. The transposition table holds, for nodes below ply 1, what a call
+//     proved about V under its window (V <= lo, V >= hi, or V), keyed on all
+//     that decides V; an entry answers a call only when it proves that
+//     call's answer. The move it keeps only orders nodes that may search in
+//     any order.
+// 10. The parallel root (rootParallel) keeps the root's order, draws, stop
+//     and tie rule exactly; see there.
 #include "core/engine/search_fast.h"
 
 #include <algorithm>
