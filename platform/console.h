@@ -31,7 +31,7 @@ void conWriteLn(Console& c, std::string_view text = {});  // text, then a line e
 void conPutChar(Console& c, char ch);                      // one character ('\n' is a line end)
 void conSetColour(Console& c, int colour);
 void conClear(Console& c);                                 // blank cells, cursor home
-// Reads one key without echo (the same as readKey).
+// Reads one key without echo (the same as readKey, so it too may end the run).
 int conReadKey(Platform& p);
 // Reads a typed line with echo: printable characters are echoed and kept,
 // Backspace (8) removes the last one from the line and the screen, Enter (13)

@@ -46,19 +46,24 @@ struct Platform {
     int searchTableMb = 64;     // --hash-mb
 };
 
+// The key test and the key read may end the run instead of returning: the
+// headless host throws ExitRequest{3} once its key script is used up.
 bool keyWaiting(Platform& p);
 int readKey(Platform& p);
 TimeOfDay timeOfDay(Platform& p);
-void delayMs(Platform& p, int ms);
+void delayMs(Platform& p, int ms);  // headless: moves the virtual clock, takes no real time
+// A tone sounds from toneOn until toneOff or the next toneOn; the headless
+// host logs each change with its virtual time.
 void toneOn(Platform& p, int freqHz);
 void toneOff(Platform& p);
 bool enterGraphics(Platform& p);   // clears the screen and shows it; false on failure
-void leaveGraphics(Platform& p);   // back to the text console
+void leaveGraphics(Platform& p);   // back to the text console, blank, cursor home
 void reportState(Platform& p, std::string_view json);  // one --state line
 // The time of day a clock shows that many milliseconds after midnight
 // (wrapping at a day).
 TimeOfDay timeOfDayAt(long long msSinceMidnight);
-// The seed of the game's generator: --seed when given, else from the time of day.
+// The seed of the game's generator: --seed when given, else from the time of
+// day (hundredths since midnight, read from the host).
 uint32_t startSeed(Platform& p);
 
 }  // namespace kivo

@@ -1,14 +1,59 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need (Debian), when it is missing.
+# Installs the Debian packages that are missing, without upgrading what is
+# already there. Needs root or sudo when something is missing.
+#   install-deps.sh play     what building and playing needs
+#   install-deps.sh [test]   that and what every test needs (the default)
+#   install-deps.sh package  what building and checking the Debian package needs
+#   install-deps.sh --list play|test   prints the package names, installs nothing
 set -euo pipefail
-pkgs=(cmake g++ make libsdl2-dev libpng-dev libgtest-dev xvfb xauth xdotool)
+
+# Building and playing: the compiler, the build tools, SDL2 and libpng.
+play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
+# Testing, on top of that: GoogleTest; a virtual X display, keys sent to the
+# window, screenshots and picture comparison, and Python for the window close
+# request (the window smoke test); desktop-entry and manual-page checks (the
+# install test); the largest resident size of a run (tools/headless_memory.sh).
+test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db time)
+# The Debian package: its library dependencies (dpkg-shlibdeps) and checks.
+package_pkgs=(dpkg-dev lintian)
+
+usage() { echo "usage: install-deps.sh [play|test|package] | --list play|test|package" >&2; exit 2; }
+
+list=false
+if [ "${1:-}" = "--list" ]; then
+  list=true
+  shift
+  [ $# -eq 1 ] || usage
+fi
+case "${1:-test}" in
+  play) pkgs=("${play_pkgs[@]}") ;;
+  test) pkgs=("${play_pkgs[@]}" "${test_pkgs[@]}") ;;
+  package) pkgs=("${play_pkgs[@]}" "${package_pkgs[@]}") ;;
+  *) usage ;;
+esac
+[ $# -le 1 ] || usage
+if $list; then
+  printf '%s\n' "${pkgs[@]}"
+  exit 0
+fi
+
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: these packages are missing: ${missing[*]}" >&2
+    echo "installing them needs root or sudo" >&2
+    exit 1
+  fi
+  sudo_cmd=(sudo)
 fi
+echo "installing: ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update
+# --no-upgrade: a package that is already installed is left at its version.
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y --no-upgrade "${missing[@]}"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the optimised build,
-# then the same suite under the address and undefined-behaviour sanitizers.
+# then the same suite under the address and undefined-behaviour sanitizers,
+# then the replay signature across the builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh test
 jobs="$(nproc)"
 for preset in default asan; do
   echo "=== $preset ==="
@@ -11,3 +12,9 @@ for preset in default asan; do
   cmake --build --preset "$preset" -j"$jobs"
   ctest --preset "$preset" -j"$jobs"
 done
+# The replay signature: the same outputs from the optimised, debug and
+# sanitizer builds (the debug build needs only the programs).
+echo "=== replay signature ==="
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j"$jobs" --target kivo kivopos talmiro zorvik
+tests/replay/signature.sh build/default build/debug build/asan

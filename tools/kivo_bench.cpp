@@ -31,6 +31,7 @@
 
 #include "core/engine/engine.h"
 #include "core/engine/notation.h"
+#include "programs/common/programs.h"
 #include "tools/check/bench_positions.h"
 
 namespace kivo {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "programs/common/programs.h"
 #include "tools/check/search_diff_cases.h"
 
 namespace {

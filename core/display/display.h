@@ -20,6 +20,8 @@ void drawText(GameState& g, int x, int y, int colour, std::string_view text);
 void drawEmptySquare(GameState& g, int file, int rank);
 void drawPiece(GameState& g, int file, int rank, i16 code);  // any other code draws nothing
 void drawBoard(GameState& g, const Position& p);
+// count sparkles on the square, each drawing from g.rng and, when soundOn,
+// sounding a random tone; the tone is off at the end.
 void sparkleSquare(GameState& g, int file, int rank, int count);
 // One square as it stands with code on it: the piece, or the empty square
 // (installed as GameState::drawSquareHook).
@@ -27,8 +29,11 @@ void drawSquare(GameState& g, int file, int rank, i16 code);
 
 // The display step of every real move (installed as GameState::showMoveHook):
 // p still holds the moving piece on the from-square; code is what will stand
-// on the to-square.
+// on the to-square. A capture sparkles (random numbers, tones); a computer's
+// quiet move is animated where the rules say so, which takes delays.
 void showMove(GameState& g, const Position& p, Move m, i16 code);
+// Replaces the status line below the board with the move number and lastMove;
+// keeps the text in statusText (nothing when the rules show no status line).
 void drawStatusLine(GameState& g);
 
 }  // namespace kivo

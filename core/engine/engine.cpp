@@ -68,11 +68,11 @@ void updateSearchDepth(GameState& g) {
 void testMateScore(GameState& g) {
     if (g.previousScore > KingLostScore && g.searchDepth > 2) {
         g.searchDepth = wrap16(g.searchDepth - 1);
-        g.previousScore = 8999;
+        g.previousScore = BelowKingLost;
     }
     if (g.previousScore < -KingLostScore && g.searchDepth > 2) {
         g.searchDepth = wrap16(g.searchDepth - 1);
-        g.previousScore = -8999;
+        g.previousScore = -BelowKingLost;
     }
     if (g.previousScore > KingLostScore || g.previousScore < -KingLostScore) g.gameOver = true;
 }

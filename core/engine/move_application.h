@@ -42,17 +42,128 @@ inline int pawnAdvance(const VariantRules& r, bool white, int toRank, int halfMo
 inline const PromotionChoice& chosenPromotion(GameState& g) {
     const VariantRules& r = *g.rules;
     const char key = g.promotionHook ? g.promotionHook(g) : r.promotionChoices[0].key;
-    for (int i = 0; i < r.promotionChoiceCount; ++i)
-        if (r.promotionChoices[i].key == key) return r.promotionChoices[i];
+    for (const PromotionChoice& c : r.promotionChoices)
+        if (c.key == key) return c;
     return r.promotionChoices[0];
+}
+
+// The terms of the evaluation word not yet added to it. They are added
+// (wrapping to 16 bits) before anything that reads the word or moves another
+// piece first: the castling rook, the pawn taken en passant, the promotion
+// prompt, the display step.
+struct PendingTerms {
+    Position& p;
+    int delta = 0;
+    void flush() {
+        p.score = wrap16(p.score + delta);
+        delta = 0;
+    }
+};
+
+}  // namespace apply_detail
+
+template <int N, bool DeepOnly>
+void applyMoveImpl(GameState& g, Position& p, Move m, i16 ply);
+
+namespace apply_detail {
+
+// 4, king: the early-move term. A real move also castles (the rook moves
+// first), moves the king square and tells whether the king lands on its own
+// rook for the exchange.
+template <int N, bool DeepOnly>
+[[gnu::always_inline]] inline bool kingStep(GameState& g, Position& p, Move m, i16 ply, bool white, i16 target,
+                                            PendingTerms& t) {
+    const VariantRules& r = *g.rules;
+    const bool real = !DeepOnly && ply == -1;
+    t.delta += earlyMove(white ? r.earlyKingWhite : r.earlyKingBlack, white, g.halfMoveCount, real);
+    if (!real) return false;
+    if (r.castling == Castling::KingTwoFiles && m.fromFile == 5 && (m.toFile == 3 || m.toFile == 7)) {
+        const Move rook = m.toFile == 3 ? Move{m.fromRank, 1, m.toRank, 4} : Move{m.fromRank, 8, m.toRank, 6};
+        t.flush();
+        applyMoveImpl<N, DeepOnly>(g, p, rook, ply);
+    }
+    (white ? g.whiteKingSquare : g.blackKingSquare) = Square{m.toFile, m.toRank};
+    return r.castling == Castling::KingRookExchange && target == (white ? RookCode : -RookCode);
+}
+
+// 4, pawn: the advance, or the promotion (the human's real move asks for its
+// piece); the centre-file term; en passant. Returns the code that will stand
+// on the to-square.
+template <int N, bool DeepOnly>
+[[gnu::always_inline]] inline i16 pawnStep(GameState& g, Position& p, Move m, i16 ply, bool white, i16 target,
+                                           PendingTerms& t) {
+    const VariantRules& r = *g.rules;
+    const bool real = !DeepOnly && ply == -1;
+    const int halfMoves = g.halfMoveCount;
+    i16 placed = white ? PawnCode : wrap16(-PawnCode);
+    if (m.toRank != (white ? N : 1)) {
+        t.delta += pawnAdvance(r, white, m.toRank, halfMoves);
+    } else {
+        if (real && white == g.humanSide) {
+            t.flush();
+            const PromotionChoice& c = chosenPromotion(g);
+            placed = white ? c.code : wrap16(-c.code);
+            t.delta += white ? c.bonus : -c.bonus;
+        } else {
+            placed = white ? r.autoPromotionCode : wrap16(-r.autoPromotionCode);
+            t.delta += white ? r.autoPromotionBonus : -r.autoPromotionBonus;
+        }
+        if (r.pawnAdvanceOnPromotion) t.delta += pawnAdvance(r, white, m.toRank, halfMoves);
+    }
+    if (r.centreFilePawnTerm != 0 && (m.toFile == 4 || m.toFile == 5))
+        t.delta += white ? r.centreFilePawnTerm : -r.centreFilePawnTerm;
+    if (m.fromFile != m.toFile && target == 0) {
+        // en passant: the piece beside is pulled onto the destination first
+        t.flush();
+        applyMoveImpl<N, DeepOnly>(g, p, Move{m.fromRank, m.toFile, m.toRank, m.toFile}, ply);
+    }
+    return placed;
+}
+
+// 4, knight: development off the home rank (root only) and the edge files.
+template <int N>
+[[gnu::always_inline]] inline int knightTerms(const VariantRules& r, Move m, bool white, bool root) {
+    int delta = 0;
+    const int home = white ? 1 : N;
+    if (root && m.fromRank == home && m.toRank != home)
+        delta += white ? r.knightDevelopment : -r.knightDevelopment;
+    if (r.knightEdge != 0 && (root || !r.knightEdgeRootOnly) && (m.toFile == 1 || m.toFile == N))
+        delta += white ? -r.knightEdge : r.knightEdge;
+    return delta;
+}
+
+// 5: the approach to the enemy king of any piece but a pawn (root only).
+inline int kingApproach(const GameState& g, Move m, i16 placed) {
+    if (placed > PawnCode) {
+        return kingDistance(m.fromFile, m.fromRank, g.blackKingSquare) -
+               kingDistance(m.toFile, m.toRank, g.blackKingSquare);
+    }
+    if (placed < -PawnCode) {
+        return kingDistance(m.toFile, m.toRank, g.whiteKingSquare) -
+               kingDistance(m.fromFile, m.fromRank, g.whiteKingSquare);
+    }
+    return 0;
+}
+
+// 8: the root's noise (drawn from g.rng) and the two terms of Black's last
+// moves.
+inline int rootNoiseAndHistory(GameState& g, Move m) {
+    const VariantRules& r = *g.rules;
+    const int halfMoves = g.halfMoveCount;
+    int delta = randomInt(g.rng, r.noiseRange) - r.noiseOffset;
+    if (m.fromRank == g.lastBlackMove.toRank && m.fromFile == g.lastBlackMove.toFile)
+        delta += wrap16(halfMoves / 4);
+    if (m == g.previousBlackMove) delta += halfMoves;
+    return delta;
 }
 
 }  // namespace apply_detail
 
 // The terms a move below the root adds to the evaluation word and the piece
 // it leaves on its destination (what applyMoveImpl<N, true> does), for
-// searches that score a leaf without applying its move. Fixed for one search: the rules and the half-move count.
-// A test holds the two equal over random moves of every program.
+// searches that score a leaf without applying its move. Fixed for one
+// search: the rules and the half-move count. A test holds the two equal over
+// random moves of every program.
 struct DeepTerms {
     int king[2] = {0, 0}, queen[2] = {0, 0}, rook[2] = {0, 0};  // [0] White, [1] Black
     int knightEdge[2] = {0, 0};          // a knight to the first or last file
@@ -113,13 +224,14 @@ struct DeepTerms {
     }
 };
 
+// One move on p with its evaluation terms. DeepOnly: a search move at ply >= 1,
+// so the root's and the real move's work is left out at compile time.
 template <int N, bool DeepOnly>
 void applyMoveImpl(GameState& g, Position& p, Move m, i16 ply) {
     using namespace apply_detail;
     const VariantRules& r = *g.rules;
     const bool real = !DeepOnly && ply == -1;
     const bool root = !DeepOnly && ply == 0;
-    const int halfMoves = g.halfMoveCount;
 
     // 1-3: the count of ply 2, the two squares, the capture factor
     if (ply == 2) g.ply2MoveCount = wrap16(g.ply2MoveCount + 1);
@@ -127,97 +239,37 @@ void applyMoveImpl(GameState& g, Position& p, Move m, i16 ply) {
     const i16 x = p.at(m.toFile, m.toRank);
     const bool white = piece > 0;
     i16 placed = piece;       // the piece as promoted
-    int delta = 0;            // terms not yet added to the word
     bool exchange = false;    // king onto its own rook
-    auto flush = [&] {
-        p.score = wrap16(p.score + delta);
-        delta = 0;
-    };
+    PendingTerms t{p};
 
     // 4: the piece step
     const i16 kind = white ? piece : wrap16(-piece);
     if (kind == KingCode) {
-        delta += earlyMove(white ? r.earlyKingWhite : r.earlyKingBlack, white, halfMoves, real);
-        if (real) {
-            if (r.castling == Castling::KingTwoFiles && m.fromFile == 5 &&
-                (m.toFile == 3 || m.toFile == 7)) {
-                const Move rook = m.toFile == 3 ? Move{m.fromRank, 1, m.toRank, 4}
-                                                : Move{m.fromRank, 8, m.toRank, 6};
-                flush();
-                applyMoveImpl<N, DeepOnly>(g, p, rook, ply);
-            }
-            exchange = r.castling == Castling::KingRookExchange &&
-                       x == (white ? RookCode : -RookCode);
-            (white ? g.whiteKingSquare : g.blackKingSquare) = Square{m.toFile, m.toRank};
-        }
+        exchange = kingStep<N, DeepOnly>(g, p, m, ply, white, x, t);
     } else if (kind == PawnCode) {
-        if (m.toRank != (white ? N : 1)) {
-            delta += pawnAdvance(r, white, m.toRank, halfMoves);
-        } else {
-            if (real && white == g.humanSide) {
-                flush();
-                const PromotionChoice& c = chosenPromotion(g);
-                placed = white ? c.code : wrap16(-c.code);
-                delta += white ? c.bonus : -c.bonus;
-            } else {
-                placed = white ? r.autoPromotionCode : wrap16(-r.autoPromotionCode);
-                delta += white ? r.autoPromotionBonus : -r.autoPromotionBonus;
-            }
-            if (r.pawnAdvanceOnPromotion) delta += pawnAdvance(r, white, m.toRank, halfMoves);
-        }
-        if (r.centreFilePawnTerm != 0 && (m.toFile == 4 || m.toFile == 5))
-            delta += white ? r.centreFilePawnTerm : -r.centreFilePawnTerm;
-        if (m.fromFile != m.toFile && x == 0) {
-            // en passant: the piece beside is pulled onto the destination first
-            flush();
-            applyMoveImpl<N, DeepOnly>(g, p, Move{m.fromRank, m.toFile, m.toRank, m.toFile}, ply);
-        }
+        placed = pawnStep<N, DeepOnly>(g, p, m, ply, white, x, t);
     } else if (kind == r.knightCode) {
-        const int home = white ? 1 : N;
-        if (root && m.fromRank == home && m.toRank != home)
-            delta += white ? r.knightDevelopment : -r.knightDevelopment;
-        if (r.knightEdge != 0 && (root || !r.knightEdgeRootOnly) && (m.toFile == 1 || m.toFile == N))
-            delta += white ? -r.knightEdge : r.knightEdge;
+        t.delta += knightTerms<N>(r, m, white, root);
     } else if (kind == QueenCode) {
-        delta += earlyMove(r.earlyQueen, white, halfMoves, real);
+        t.delta += earlyMove(r.earlyQueen, white, g.halfMoveCount, real);
     } else if (kind == RookCode) {
-        delta += earlyMove(r.earlyRook, white, halfMoves, real);
+        t.delta += earlyMove(r.earlyRook, white, g.halfMoveCount, real);
     }
 
-    // 5: approach to the enemy king (root only; any piece but a pawn)
-    if (root && (placed > PawnCode || placed < -PawnCode)) {
-        if (placed > 0) {
-            delta += kingDistance(m.fromFile, m.fromRank, g.blackKingSquare) -
-                     kingDistance(m.toFile, m.toRank, g.blackKingSquare);
-        } else {
-            delta += kingDistance(m.toFile, m.toRank, g.whiteKingSquare) -
-                     kingDistance(m.fromFile, m.fromRank, g.whiteKingSquare);
-        }
-    }
-
-    // 6: the capture, discounted by depth
-    if (x != 0 && !exchange) delta -= discountedCapture(x, ply);
-
-    // 7: the display step
-    if (real && g.showMoveHook) {
-        flush();
+    if (root) t.delta += kingApproach(g, m, placed);        // 5
+    if (x != 0 && !exchange) t.delta -= discountedCapture(x, ply);  // 6: the capture, by depth
+    if (real && g.showMoveHook) {                                    // 7: the display step
+        t.flush();
         g.showMoveHook(g, p, m, placed);
     }
-
-    // 8: noise and the two Black-history terms (root only)
-    if (root) {
-        delta += randomInt(g.rng, r.noiseRange) - r.noiseOffset;
-        if (m.fromRank == g.lastBlackMove.toRank && m.fromFile == g.lastBlackMove.toFile)
-            delta += wrap16(halfMoves / 4);
-        if (m == g.previousBlackMove) delta += halfMoves;
-    }
+    if (root) t.delta += rootNoiseAndHistory(g, m);                  // 8
 
     // 9: the board
-    flush();
+    t.flush();
     p.at(m.fromFile, m.fromRank) = EmptyCode;
     p.at(m.toFile, m.toRank) = placed;
 
-    // 10: Black's real moves
+    // 10: Black's real moves, the rook of the exchange
     if (real && placed < 0) {
         g.previousBlackMove = g.lastBlackMove;
         g.lastBlackMove = m;

@@ -3,6 +3,9 @@
 // builder; the shared code reads it and never changes it. A difference between
 // programs is a field here, never a test of the program's name.
 #pragma once
+#include <span>
+#include <string>
+
 #include "core/engine/types.h"
 
 namespace kivo {
@@ -70,9 +73,7 @@ struct VariantRules {
     i16 blackPawnStartRank = 7;
     Castling castling = Castling::KingTwoFiles;
     const char* promotionPrompt = "Q,R,B or N ?";
-    PromotionChoice promotionChoices[4] = {
-        {'Q', 900, 800}, {'R', 500, 400}, {'B', 300, 200}, {'N', 301, 200}};
-    int promotionChoiceCount = 4;
+    std::span<const PromotionChoice> promotionChoices;  // 1 to 4; the first is the default
     i16 autoPromotionCode = 900;       // the computer's (and the search's) piece
     i16 autoPromotionBonus = 820;
 
@@ -116,8 +117,7 @@ struct VariantRules {
     bool showMessageLine = true;
     i16 clickMs = 30;
     i16 moveBeepMs = 240;
-    const ToneNote* endTune = nullptr;
-    int endTuneLength = 0;
+    std::span<const ToneNote> endTune;
 
     // --- closing scene
     bool closingKingFromFixedSquare = false;  // else from blackKingSquare
@@ -128,13 +128,10 @@ struct VariantRules {
     i16 closingSweepWaitMs = 10;
 
     // --- texts
-    const ConsoleLine* intro = nullptr;
-    int introLength = 0;
+    std::span<const ConsoleLine> intro;
     const char* levelTitle = "What level do you want?";
-    const char* const* levelLines = nullptr;  // each followed by two line ends, the last by one
-    int levelLineCount = 0;
-    const ConsoleLine* farewell = nullptr;
-    int farewellLength = 0;
+    std::span<const char* const> levelLines;  // each followed by two line ends, the last by one
+    std::span<const ConsoleLine> farewell;
 
     // --- whole procedures a program replaces
     ApplyMoveFn applyMove = nullptr;
@@ -147,10 +144,11 @@ struct VariantRules {
 // KIVO's values: the base every program's builder starts from.
 VariantRules baseRules();
 
-// The programs' descriptors (each defined in its program's folder).
-const VariantRules& kivoRules();
-const VariantRules& kivoposRules();
-const VariantRules& talmiroRules();
-const VariantRules& zorvikRules();
+// Every inconsistency of the descriptor, in one message ("" when there is
+// none): start king squares without their kings, piece codes that coincide,
+// other than 1 to 4 promotion choices, a top level beyond 1 to 9 (the level
+// question reads one digit), a board side other than 6 or 8, no intro, level
+// lines or end tune, more level lines than levels, a missing text.
+std::string checkRules(const VariantRules& r);
 
 }  // namespace kivo

@@ -11,6 +11,10 @@ constexpr ToneNote kEndTune[] = {
     {443, 448, 15}, {418, 145, 20}, {443, 600, 0},
 };
 
+// The large board's promotion choices; the first is the default.
+constexpr PromotionChoice kPromotionChoices[] = {
+    {'Q', QueenCode, 800}, {'R', RookCode, 400}, {'B', 300, 200}, {'N', 301, 200}};
+
 }  // namespace
 
 VariantRules baseRules() {
@@ -28,8 +32,8 @@ VariantRules baseRules() {
         }
     }
     p.score = 0;
+    r.promotionChoices = kPromotionChoices;
     r.endTune = kEndTune;
-    r.endTuneLength = static_cast<int>(sizeof kEndTune / sizeof kEndTune[0]);
     return r;
 }
 

@@ -28,6 +28,9 @@ constexpr int MaxBoardSide = 8;
 constexpr int KingLostScore = 9000;
 constexpr int PastKingLost = KingLostScore + 1;
 constexpr int NoMoveScore = 32700;
+// Where the mate test puts a decided score when it lowers the depth instead:
+// just inside the bound, so the game goes on.
+constexpr int BelowKingLost = KingLostScore - 1;
 
 // A square as file and rank, both from 1.
 struct Square {

@@ -50,8 +50,10 @@ void updateClocks(GameState& g) {
     } else {
         addSeconds(g.blackClock, elapsed);
     }
+    // The clocks show 0:00 to 99:59 and start again at 0:00; one long turn
+    // (up to 65535 seconds) can pass 100 minutes several times.
     for (ClockTime* c : {&g.blackClock, &g.whiteClock}) {
-        if (c->minutes > 99) c->minutes = static_cast<uint16_t>(c->minutes - 100);
+        while (c->minutes > 99) c->minutes = static_cast<uint16_t>(c->minutes - 100);
     }
 
     drawText(g, 183, 450, Black, g.whiteClockText);

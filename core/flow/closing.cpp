@@ -69,7 +69,7 @@ void runClosingScene(GameState& g) {
 }
 
 void showFeedbackScreen(GameState& g) {
-    writeConsoleLines(g.platform->console, g.rules->farewell, g.rules->farewellLength);
+    writeConsoleLines(g.platform->console, g.rules->farewell);
 }
 
 }  // namespace kivo

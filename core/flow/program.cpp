@@ -1,6 +1,8 @@
 // The program's one control flow: intro, settings loop, game loop, turn loop,
 // closing scene and farewell.
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "core/display/display.h"
 #include "core/engine/engine.h"
@@ -19,6 +21,8 @@ constexpr int Esc = 27, Enter = 13;
 
 int runGame(Platform& p, const void* rules) {
     const auto& r = *static_cast<const VariantRules*>(rules);
+    if (const std::string broken = checkRules(r); !broken.empty())
+        throw std::logic_error(std::string(r.programName ? r.programName : "?") + ": inconsistent rules: " + broken);
     auto g = std::make_unique<GameState>();  // large: kept off the stack
     initGameState(*g, r, &p);
     g->search.threads = p.searchThreads;
@@ -40,9 +44,8 @@ int runGame(Platform& p, const void* rules) {
     return code;
 }
 
-void writeConsoleLines(Console& c, const ConsoleLine* lines, int count) {
-    for (int i = 0; i < count; ++i) {
-        const ConsoleLine& l = lines[i];
+void writeConsoleLines(Console& c, std::span<const ConsoleLine> lines) {
+    for (const ConsoleLine& l : lines) {
         if (l.setColour >= 0) conSetColour(c, l.setColour);
         std::string text(static_cast<size_t>(l.indent > 0 ? l.indent : 0), ' ');
         text += l.text;
@@ -56,7 +59,7 @@ void writeConsoleLines(Console& c, const ConsoleLine* lines, int count) {
 
 void showIntro(GameState& g) {
     Platform& p = *g.platform;
-    writeConsoleLines(p.console, g.rules->intro, g.rules->introLength);
+    writeConsoleLines(p.console, g.rules->intro);
     while (conReadKey(p) != Enter) {
     }
     conClear(p.console);

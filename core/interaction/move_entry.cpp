@@ -141,8 +141,8 @@ char promptPromotion(GameState& g) {
         drawText(g, 225, 410, colour::Yellow, r.promotionPrompt);
         int key = readKey(*g.platform);
         if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-        for (int i = 0; i < r.promotionChoiceCount; ++i) {
-            if (key == r.promotionChoices[i].key) {
+        for (const PromotionChoice& choice : r.promotionChoices) {
+            if (key == choice.key) {
                 drawText(g, 225, 410, colour::Black, r.promotionPrompt);
                 return static_cast<char>(key);
             }

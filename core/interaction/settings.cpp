@@ -108,9 +108,9 @@ i16 askLevel(GameState& g) {
     lineEnds(c, 4);
     conWrite(c, r.levelTitle);
     lineEnds(c, 2);
-    for (int i = 0; i < r.levelLineCount; ++i) {
+    for (size_t i = 0; i < r.levelLines.size(); ++i) {
         conWrite(c, r.levelLines[i]);
-        lineEnds(c, i + 1 < r.levelLineCount ? 2 : 1);
+        lineEnds(c, i + 1 < r.levelLines.size() ? 2 : 1);
     }
     int key = 0;
     do {

@@ -33,8 +33,7 @@ void playFanfare(GameState& g) {
 
 void playEndTune(GameState& g) {
     Platform& p = *g.platform;
-    for (int i = 0; i < g.rules->endTuneLength; ++i) {
-        const ToneNote& n = g.rules->endTune[i];
+    for (const ToneNote& n : g.rules->endTune) {
         playTone(p, n.freqHz, n.lengthMs);
         if (n.silenceMs > 0) delayMs(p, n.silenceMs);
     }

@@ -1,65 +1,190 @@
 #include "platform/hosts/headless.h"
 
-#include <cstdio>
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <utility>
 
 #include "platform/hosts/picture.h"
 
 namespace kivo {
 namespace {
 
+// Exit codes of the host (besides the game's own and 3, the script used up).
+constexpr int VirtualTimeUpExit = 4;
+constexpr int WriteFailedExit = 5;
+// The transcript goes to its file in pieces of about this size.
+constexpr size_t TranscriptPiece = 1 << 16;
+
+// The signal that asked the run to end (0: none). Set by the handler only;
+// the game thread (the only thread of a headless run) reads it at the next
+// platform call.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void onStopSignal(int sig) { gStopSignal = sig; }
+
+// SIGINT and SIGTERM set gStopSignal while it lives.
+struct StopSignals {
+    struct sigaction oldInt {}, oldTerm {};
+    StopSignals() {
+        gStopSignal = 0;
+        struct sigaction stop {};
+        stop.sa_handler = onStopSignal;
+        sigemptyset(&stop.sa_mask);
+        sigaction(SIGINT, &stop, &oldInt);
+        sigaction(SIGTERM, &stop, &oldTerm);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGTERM, &oldTerm, nullptr);
+    }
+};
 
 HeadlessHost& hostOf(Platform& p) { return *static_cast<HeadlessHost*>(p.host); }
 
-bool scriptUsedUp(const HeadlessHost& h) { return h.arrivedBytes.empty() && h.nextKey >= h.script.keys.size(); }
+void reportWriteFailure(HeadlessHost& h, const std::string& file, const std::string& reason) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", h.program.c_str(), file.c_str(), reason.c_str());
+    h.writeFailed = true;
+}
+
+bool openOutput(OutputFile& out, const std::string& path, std::string& errorText) {
+    out.path = path;
+    if (path.empty()) return true;
+    out.file.reset(std::fopen(path.c_str(), "wb"));
+    if (out.file) return true;
+    errorText = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+}
+
+void writeOutput(HeadlessHost& h, OutputFile& out, std::string_view data, bool flush) {
+    if (!out.file || out.failed) return;
+    errno = 0;
+    if (std::fwrite(data.data(), 1, data.size(), out.file.get()) != data.size() ||
+        (flush && std::fflush(out.file.get()) != 0)) {
+        out.failed = true;
+        reportWriteFailure(h, out.path, errno ? std::strerror(errno) : "write failed");
+    }
+}
+
+void closeOutput(HeadlessHost& h, OutputFile& out) {
+    if (!out.file) return;
+    errno = 0;
+    const bool ok = std::fclose(out.file.release()) == 0;
+    if (!ok && !out.failed) reportWriteFailure(h, out.path, errno ? std::strerror(errno) : "write failed");
+}
+
+// Whether a file could be written, without touching it: an existing file
+// that is writable and not a folder, or a writable folder to create it in.
+bool canWrite(const std::string& path, std::string& errorText) {
+    auto refuse = [&](int error) {
+        errorText = "cannot write " + path + ": " + std::strerror(error);
+        return false;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
+        return ::access(path.c_str(), W_OK) == 0 || refuse(errno);
+    }
+    if (errno != ENOENT) return refuse(errno);
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    if (::stat(folder.c_str(), &st) != 0) return refuse(errno);
+    if (!S_ISDIR(st.st_mode)) return refuse(ENOTDIR);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 || refuse(errno);
+}
 
 void writeShot(Platform& p, const std::string& file) {
     std::string error;
-    if (!writeShownPng(file, p, &error))
-        std::fprintf(stderr, "cannot write the screenshot %s: %s\n", file.c_str(), error.c_str());
+    if (!writeShownPng(file, p, &error)) reportWriteFailure(hostOf(p), file, error);
+}
+
+void drainTranscript(Platform& p, size_t atLeast) {
+    HeadlessHost& h = hostOf(p);
+    std::string& t = p.console.transcript;
+    if (t.size() < atLeast || t.empty()) return;
+    writeOutput(h, h.transcript, t, false);
+    t.clear();
+}
+
+// Every platform call passes here: a stop signal ends the run.
+void checkpoint(Platform& p) {
+    if (const int sig = gStopSignal) throw ExitRequest{128 + sig};
+    drainTranscript(p, TranscriptPiece);
+}
+
+void advanceTo(HeadlessHost& h, long long ms) {
+    if (ms > h.maxVirtualMs) {
+        h.nowMs = h.maxVirtualMs;
+        throw ExitRequest{VirtualTimeUpExit};
+    }
+    h.nowMs = ms;
+}
+
+bool scriptUsedUp(const HeadlessHost& h) { return h.nextByte >= h.script.bytes.size(); }
+
+// The wait of the next key to deliver; -1 when it is not typed ahead.
+long long nextKeyWait(const HeadlessHost& h) {
+    const auto& waits = h.script.waits;
+    if (h.nextWait >= waits.size() || waits[h.nextWait].at != h.nextByte) return -1;
+    return waits[h.nextWait].ms;
 }
 
 bool headlessKeyWaiting(Platform& p) {
+    checkpoint(p);
     HeadlessHost& h = hostOf(p);
+    if (h.nextByte < h.keyEnd) return true;
     if (scriptUsedUp(h)) throw ExitRequest{3};
-    if (!h.arrivedBytes.empty()) return true;
-    const KeyToken& next = h.script.keys[h.nextKey];
-    return next.waitMs >= 0 && h.nowMs >= h.lastDeliveryMs + next.waitMs;
+    const long long wait = nextKeyWait(h);
+    return wait >= 0 && h.nowMs >= h.lastDeliveryMs + wait;
 }
 
 int headlessReadKey(Platform& p) {
+    checkpoint(p);
     HeadlessHost& h = hostOf(p);
-    if (scriptUsedUp(h)) throw ExitRequest{3};
-    if (h.arrivedBytes.empty()) {
-        const KeyToken& next = h.script.keys[h.nextKey++];
-        if (next.waitMs >= 0 && h.nowMs < h.lastDeliveryMs + next.waitMs) h.nowMs = h.lastDeliveryMs + next.waitMs;
+    if (h.nextByte >= h.keyEnd) {
+        if (scriptUsedUp(h)) throw ExitRequest{3};
+        const long long wait = nextKeyWait(h);
+        if (wait >= 0) {
+            ++h.nextWait;
+            if (h.nowMs < h.lastDeliveryMs + wait) advanceTo(h, h.lastDeliveryMs + wait);
+        }
         h.lastDeliveryMs = h.nowMs;
-        for (const std::string& file : next.shots) writeShot(p, file);
-        h.arrivedBytes = next.bytes;
+        for (; h.nextShot < h.script.shots.size() && h.script.shots[h.nextShot].at == h.nextByte; ++h.nextShot)
+            writeShot(p, h.script.shots[h.nextShot].file);
+        h.keyEnd = h.nextByte + keyLengthAt(h.script, h.nextByte);
     }
-    const int key = static_cast<unsigned char>(h.arrivedBytes.front());
-    h.arrivedBytes.erase(0, 1);
-    return key;
+    return static_cast<unsigned char>(h.script.bytes[h.nextByte++]);
 }
 
 TimeOfDay headlessTimeOfDay(Platform& p) {
+    checkpoint(p);
     const HeadlessHost& h = hostOf(p);
     return timeOfDayAt(h.clockStartMs + h.nowMs);
 }
 
 void headlessDelayMs(Platform& p, int ms) {
-    if (ms > 0) hostOf(p).nowMs += ms;
+    checkpoint(p);
+    HeadlessHost& h = hostOf(p);
+    if (ms > 0) advanceTo(h, h.nowMs + ms);
 }
 
-void headlessToneOn(Platform& p, int freqHz) {
+void logTone(Platform& p, int freqHz) {
+    checkpoint(p);
     HeadlessHost& h = hostOf(p);
-    h.tones.emplace_back(h.nowMs, freqHz);
+    if (!h.tones.file) return;
+    char line[48];
+    const int n = std::snprintf(line, sizeof line, "%lld\t%d\n", h.nowMs, freqHz);
+    writeOutput(h, h.tones, std::string_view(line, static_cast<size_t>(n)), false);
 }
 
-void headlessToneOff(Platform& p) {
-    HeadlessHost& h = hostOf(p);
-    h.tones.emplace_back(h.nowMs, 0);
-}
+void headlessToneOn(Platform& p, int freqHz) { logTone(p, freqHz); }
+void headlessToneOff(Platform& p) { logTone(p, 0); }
 
 bool headlessEnterGraphics(Platform& p) {
     clearScreen(p.screen);
@@ -69,39 +194,38 @@ bool headlessEnterGraphics(Platform& p) {
 
 void headlessLeaveGraphics(Platform& p) { p.graphicsMode = false; }
 
+// Each line is flushed: a run cut short keeps the lines it wrote.
 void headlessReportState(Platform& p, std::string_view json) {
-    const HeadlessHost& h = hostOf(p);
-    if (h.stateFile.empty()) return;
-    std::ofstream out(h.stateFile, std::ios::app | std::ios::binary);
-    out << json << '\n';
-    if (!out) std::fprintf(stderr, "cannot write the state file %s\n", h.stateFile.c_str());
-}
-
-bool writeText(const std::string& file, const std::string& text, const char* what) {
-    std::ofstream out(file, std::ios::trunc | std::ios::binary);
-    out << text;
-    out.close();
-    if (out) return true;
-    std::fprintf(stderr, "cannot write the %s %s\n", what, file.c_str());
-    return false;
+    HeadlessHost& h = hostOf(p);
+    std::string line(json);
+    line += '\n';
+    writeOutput(h, h.state, line, true);
 }
 
 }  // namespace
 
-bool startHeadless(Platform& p, HeadlessHost& h, const HostOptions& options, std::string& errorText) {
+bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char* programName,
+                   std::string& errorText) {
     h = HeadlessHost{};
-    h.script = options.keys;
+    h.program = programName;
+    h.script = std::move(options.keys);
     h.clockStartMs = options.clockMs;
+    h.maxVirtualMs = options.maxVirtualMs;
     h.screenshotFile = options.screenshotFile;
-    h.transcriptFile = options.transcriptFile;
-    h.tonesFile = options.tonesFile;
-    h.stateFile = options.stateFile;
-    if (!h.stateFile.empty() && !std::ofstream(h.stateFile, std::ios::trunc | std::ios::binary)) {
-        errorText = "cannot create the state file " + h.stateFile;
+    // Every output is checked before any is opened, so a bad one leaves the
+    // others as they were.
+    std::set<std::string> outputs = {options.stateFile, options.tonesFile, options.transcriptFile,
+                                     h.screenshotFile};
+    for (const KeyScript::Shot& s : h.script.shots) outputs.insert(s.file);
+    outputs.erase("");
+    for (const std::string& file : outputs)
+        if (!canWrite(file, errorText)) return false;
+    if (!openOutput(h.state, options.stateFile, errorText) || !openOutput(h.tones, options.tonesFile, errorText) ||
+        !openOutput(h.transcript, options.transcriptFile, errorText))
         return false;
-    }
     p.host = &h;
-    p.console.recordTranscript = true;
+    p.console.recordTranscript = h.transcript.file != nullptr;
+    p.console.transcript.clear();
     p.ops.keyWaiting = headlessKeyWaiting;
     p.ops.readKey = headlessReadKey;
     p.ops.timeOfDay = headlessTimeOfDay;
@@ -115,35 +239,22 @@ bool startHeadless(Platform& p, HeadlessHost& h, const HostOptions& options, std
 }
 
 bool finishHeadless(Platform& p, HeadlessHost& h) {
-    bool ok = true;
     // Pictures of keys that were never delivered show the screen at exit.
-    for (size_t i = h.nextKey; i < h.script.keys.size(); ++i) {
-        for (const std::string& file : h.script.keys[i].shots) writeShot(p, file);
-    }
-    for (const std::string& file : h.script.shotsAtExit) writeShot(p, file);
-    if (!h.screenshotFile.empty()) {
-        std::string error;
-        if (!writeShownPng(h.screenshotFile, p, &error)) {
-            std::fprintf(stderr, "cannot write the screenshot %s: %s\n", h.screenshotFile.c_str(), error.c_str());
-            ok = false;
-        }
-    }
-    if (!h.transcriptFile.empty()) ok = writeText(h.transcriptFile, p.console.transcript, "transcript") && ok;
-    if (!h.tonesFile.empty()) {
-        std::string log;
-        for (const auto& [ms, hz] : h.tones) log += std::to_string(ms) + '\t' + std::to_string(hz) + '\n';
-        ok = writeText(h.tonesFile, log, "tone log") && ok;
-    }
-    return ok;
+    for (; h.nextShot < h.script.shots.size(); ++h.nextShot) writeShot(p, h.script.shots[h.nextShot].file);
+    if (!h.screenshotFile.empty()) writeShot(p, h.screenshotFile);
+    drainTranscript(p, 0);
+    for (OutputFile* out : {&h.transcript, &h.tones, &h.state}) closeOutput(h, *out);
+    return !h.writeFailed;
 }
 
-int runHeadless(Platform& p, const HostOptions& options, GameMain game, const void* user) {
+int runHeadless(Platform& p, HostOptions options, const char* programName, GameMain game, const void* user) {
     HeadlessHost h;
     std::string error;
-    if (!startHeadless(p, h, options, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!startHeadless(p, h, std::move(options), programName, error)) {
+        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
         return 2;
     }
+    StopSignals signals;
     int code = 0;
     try {
         code = game(p, user);
@@ -153,8 +264,8 @@ int runHeadless(Platform& p, const HostOptions& options, GameMain game, const vo
         finishHeadless(p, h);
         throw;
     }
-    finishHeadless(p, h);
-    return code;
+    const bool written = finishHeadless(p, h);
+    return !written && code < 128 ? WriteFailedExit : code;
 }
 
 }  // namespace kivo

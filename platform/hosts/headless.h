@@ -5,38 +5,66 @@
 // a key read. A key after {wait MS} is typed ahead: it arrives MS virtual ms
 // after the previous key was delivered (handed to the program), and
 // keyWaiting sees it from then on; a blocking read moves the clock forward to
-// its arrival. Both bytes of an arrow arrive together. When the script is
-// used up, the next key read or key test throws ExitRequest{3}.
+// its arrival. Both bytes of an arrow arrive together.
+//
+// Every run ends, and every run that ends writes its outputs: when the
+// script is used up (the next key read or key test: exit 3), when the
+// virtual clock passes --max-virtual-ms (exit 4), or on SIGINT or SIGTERM
+// (at the next key read or test, delay, tone or clock reading: exit 128 + the
+// signal). Every output file is checked at the start, before any is opened;
+// one that cannot be written is a bad command line (exit 2), a write that
+// fails later makes the exit code 5. The tone log, the state lines and the transcript go
+// to their files as they come; nothing of them is kept without the option.
 #pragma once
+#include <cstdio>
+#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/hosts/options.h"
 #include "platform/hosts/run.h"
 
 namespace kivo {
 
+// An output file opened at the start of the run.
+struct OutputFile {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::string path;
+    std::unique_ptr<std::FILE, Closer> file;
+    bool failed = false;  // a write failed (reported once)
+};
+
 struct HeadlessHost {
+    std::string program;          // names the program in messages
     KeyScript script;
-    size_t nextKey = 0;           // the next token of the script
-    std::string arrivedBytes;     // delivered in part: the rest of an arrow
+    size_t nextByte = 0;          // the next byte of the script's keys
+    size_t keyEnd = 0;            // the end of the key delivered last (an arrow's second byte waits)
+    size_t nextWait = 0, nextShot = 0;  // the next entries of script.waits and script.shots
     long long clockStartMs = 0;   // time of day at the start of the run
     long long nowMs = 0;          // virtual ms since the start of the run
     long long lastDeliveryMs = 0; // when the previous key was handed over
-    std::vector<std::pair<long long, int>> tones;  // (virtual ms, hertz; 0 = off)
-    std::string screenshotFile, transcriptFile, tonesFile, stateFile;
+    long long maxVirtualMs = DefaultMaxVirtualMs;
+    std::string screenshotFile;
+    OutputFile state, tones, transcript;
+    bool writeFailed = false;     // some output could not be written
 };
 
-// Sets up the host from the options and fills p.ops (p.host points at h).
-// False with errorText set when the state file cannot be created.
-bool startHeadless(Platform& p, HeadlessHost& h, const HostOptions& options, std::string& errorText);
-// Writes the screenshot, the transcript, the tone log and the pictures of
-// {shot} with no key after them. False when a file could not be written
-// (reported on standard error).
+// Sets up the host from the options, checks every output file (the
+// pictures' too) and opens the logs, and fills p.ops (p.host points at h).
+// False with errorText set ("cannot write FILE: reason"), and no file
+// touched, when an output cannot be written.
+bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char* programName,
+                   std::string& errorText);
+// Writes the screenshot, the rest of the transcript and tone log and the
+// pictures of {shot} with no key after them, and closes the files. False
+// when some output could not be written during the run or now (reported on
+// standard error).
 bool finishHeadless(Platform& p, HeadlessHost& h);
 // startHeadless, the game, finishHeadless; the game's result, or the code of
-// an ExitRequest thrown through it.
-int runHeadless(Platform& p, const HostOptions& options, GameMain game, const void* user);
+// an ExitRequest thrown through it; 5 in place of a result below 128 when an
+// output could not be written. SIGINT and SIGTERM end the game (exit 128 +
+// the signal) for the time of the run.
+int runHeadless(Platform& p, HostOptions options, const char* programName, GameMain game, const void* user);
 
 }  // namespace kivo

@@ -1,9 +1,18 @@
 #include "platform/hosts/options.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kivo {
 namespace {
@@ -14,27 +23,204 @@ bool wholeNumber(std::string_view text, T& value) {
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
+// Exactly two digits, 00 to max.
+bool twoDigits(std::string_view text, int max, int& value) {
+    return text.size() == 2 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9' &&
+           wholeNumber(text, value) && value <= max;
+}
+
 // HH:MM:SS, 00:00:00 to 23:59:59.
 bool parseClock(std::string_view text, long long& ms) {
     if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
     int h = 0, m = 0, s = 0;
-    if (!wholeNumber(text.substr(0, 2), h) || !wholeNumber(text.substr(3, 2), m) ||
-        !wholeNumber(text.substr(6, 2), s))
+    if (!twoDigits(text.substr(0, 2), 23, h) || !twoDigits(text.substr(3, 2), 59, m) ||
+        !twoDigits(text.substr(6, 2), 59, s))
         return false;
-    if (h > 23 || m > 59 || s > 59) return false;
     ms = ((h * 60LL + m) * 60 + s) * 1000;
     return true;
 }
 
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
+// --- The options: one handler each -------------------------------------
+
+using Handler = bool (*)(HostOptions& o, const std::string& value, std::string& error);
+
+bool setHeadless(HostOptions& o, const std::string&, std::string&) { return o.headless = true; }
+bool setHelp(HostOptions& o, const std::string&, std::string&) { return o.help = true; }
+bool setVersion(HostOptions& o, const std::string&, std::string&) { return o.version = true; }
+
+bool setKeys(HostOptions& o, const std::string& value, std::string& error) {
+    return parseKeyScript(value, o.keys, error);
+}
+
+bool setSeed(HostOptions& o, const std::string& value, std::string& error) {
+    if (!wholeNumber(std::string_view(value), o.seed)) {
+        error = "--seed needs a whole number from 0 to 4294967295, not \"" + value + "\"";
+        return false;
+    }
+    return o.hasSeed = true;
+}
+
+bool setClock(HostOptions& o, const std::string& value, std::string& error) {
+    if (parseClock(value, o.clockMs)) return true;
+    error = "--clock needs a time HH:MM:SS from 00:00:00 to 23:59:59, not \"" + value + "\"";
+    return false;
+}
+
+bool setMaxVirtualMs(HostOptions& o, const std::string& value, std::string& error) {
+    // Up to a thousand years: far from any overflow of the 64-bit clock.
+    constexpr long long Max = 1000LL * 365 * 24 * 3600 * 1000;
+    if (wholeNumber(std::string_view(value), o.maxVirtualMs) && o.maxVirtualMs > 0 &&
+        o.maxVirtualMs <= Max)
+        return true;
+    error = "--max-virtual-ms needs a whole number of milliseconds from 1 to " + std::to_string(Max) + ", not \"" +
+            value + "\"";
+    return false;
+}
+
+bool setThreads(HostOptions& o, const std::string& value, std::string& error) {
+    if (wholeNumber(std::string_view(value), o.threads) && o.threads >= 1 && o.threads <= 64) return true;
+    error = "--threads needs a whole number from 1 to 64, not \"" + value + "\"";
+    return false;
+}
+
+bool setHashMb(HostOptions& o, const std::string& value, std::string& error) {
+    if (wholeNumber(std::string_view(value), o.hashMb) && o.hashMb >= 0 && o.hashMb <= 4096) return true;
+    error = "--hash-mb needs a whole number from 0 to 4096, not \"" + value + "\"";
+    return false;
+}
+
+template <std::string HostOptions::*Field>
+bool setFile(HostOptions& o, const std::string& value, std::string&) {
+    o.*Field = value;
+    return true;
+}
+
+struct OptionRow {
+    std::string_view name;
+    std::string_view valueName;  // empty: a flag without a value
+    bool headlessOnly;
+    Handler apply;
+    std::string_view help;       // the usage line; "\n" starts a continuation line
+};
+
+const OptionRow kOptions[] = {
+    {"--headless", "", false, setHeadless, "no window and no sound; keys from the script, a virtual clock"},
+    {"--keys", "TEXT", true, setKeys,
+     "the key script: characters, {up} {down} {left} {right} {enter}\n"
+     "{esc} {bs}, {wait MS} (the next key typed ahead; at most 86400000\n"
+     "in all before one key), {shot FILE}, {{"},
+    {"--keys-file", "FILE", true, setFile<&HostOptions::keysFile>,
+     "the key script from a file (at most 64 MB; a final line end is dropped)"},
+    {"--seed", "N", false, setSeed, "seed of the random generator (default: from the time of day)"},
+    {"--clock", "HH:MM:SS", true, setClock, "the virtual time of day at start (default 12:00:00)"},
+    {"--max-virtual-ms", "MS", true, setMaxVirtualMs,
+     "end the run (exit 4) when the virtual clock passes MS ms\n"
+     "(default 86400000, 24 hours)"},
+    {"--screenshot", "FILE", true, setFile<&HostOptions::screenshotFile>, "at exit, a PNG of what the screen shows"},
+    {"--transcript", "FILE", true, setFile<&HostOptions::transcriptFile>,
+     "every character written to the text console"},
+    {"--tones", "FILE", true, setFile<&HostOptions::tonesFile>,
+     "a line per tone change: virtual ms, a tab, hertz (0 = off)"},
+    {"--state", "FILE", true, setFile<&HostOptions::stateFile>, "a JSON line at the end of every game and at exit"},
+    {"--threads", "N", false, setThreads,
+     "threads of the computer's search, 1 to 64 (default: the cores, at most 8)"},
+    {"--hash-mb", "N", false, setHashMb, "megabytes of the search's table, 0 to 4096 (default 64)"},
+    {"--help", "", false, setHelp, "this text"},
+    {"--version", "", false, setVersion, "the program's name and version"},
+};
+
+const OptionRow* findOption(std::string_view name) {
+    if (name == "-h") name = "--help";
+    for (const OptionRow& row : kOptions)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+// Splits "--opt=value" into its name and value.
+std::pair<std::string_view, std::optional<std::string>> splitArgument(std::string_view arg) {
+    const size_t eq = arg.find('=');
+    if (arg.substr(0, 2) != "--" || eq == std::string_view::npos) return {arg, std::nullopt};
+    return {arg.substr(0, eq), std::string(arg.substr(eq + 1))};
+}
+
+// --- Files on disk ------------------------------------------------------
+
+std::string reason() { return std::strerror(errno); }
+
+// Reads at most limit + 1 bytes: enough to tell a file that is too long.
+bool readKeyFile(const std::string& path, std::string& text, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = "cannot read the key script " + path + ": it is a folder";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot read the key script " + path + ": " + reason();
+        return false;
+    }
+    text.clear();
+    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= MaxKeyFileBytes)
+        text.reserve(static_cast<size_t>(st.st_size));
+    char chunk[65536];
+    bool failed = false;
+    while (text.size() <= MaxKeyFileBytes) {
+        const size_t n = std::fread(chunk, 1, sizeof chunk, f);
+        text.append(chunk, n);
+        if (n < sizeof chunk) {
+            failed = std::ferror(f) != 0;
+            break;
+        }
+    }
+    const int readErrno = errno;
+    std::fclose(f);
+    if (failed) {
+        error = "cannot read the key script " + path + ": " + std::strerror(readErrno);
+        return false;
+    }
+    if (text.size() > MaxKeyFileBytes) {
+        error = "the key script " + path + " is longer than " + std::to_string(MaxKeyFileBytes >> 20) + " MB";
+        return false;
+    }
     // The line end an editor puts at the end of the file is not a key.
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (!text.empty() && text.back() == '\r') text.pop_back();
+    return true;
+}
+
+// One name per file, whatever the spelling: the device and inode of a file
+// that exists, else the absolute path with links and dots resolved. Devices
+// such as /dev/null may serve several options.
+std::optional<std::string> fileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISCHR(st.st_mode)) return std::nullopt;
+        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    }
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return ec ? path : p.string();
+}
+
+bool filesAreDistinct(const HostOptions& o, std::string& error) {
+    std::vector<std::pair<std::string, std::string>> named = {  // (what, file)
+        {"--keys-file", o.keysFile},     {"--screenshot", o.screenshotFile}, {"--transcript", o.transcriptFile},
+        {"--tones", o.tonesFile},        {"--state", o.stateFile},
+    };
+    std::map<std::string, std::string> shotFiles;  // one {shot} file may take several pictures
+    for (const KeyScript::Shot& s : o.keys.shots) shotFiles.emplace(s.file, "{shot " + s.file + "}");
+    for (auto& [file, what] : shotFiles) named.emplace_back(what, file);
+    std::map<std::string, std::string> seen;  // identity -> what
+    for (const auto& [what, file] : named) {
+        if (file.empty()) continue;
+        const std::optional<std::string> id = fileIdentity(file);
+        if (!id) continue;
+        const auto [it, fresh] = seen.emplace(*id, what);
+        if (!fresh) {
+            error = it->second + " and " + what + " name the same file " + file;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -43,118 +229,78 @@ bool readFile(const std::string& path, std::string& text) {
 std::string usageText(const char* programName) {
     std::string u = "usage: ";
     u += programName;
-    u +=
-        " [--headless] [--keys TEXT | --keys-file FILE] [--seed N] [--clock HH:MM:SS]\n"
-        "       [--screenshot FILE] [--transcript FILE] [--tones FILE] [--state FILE]\n"
-        "       [--threads N] [--hash-mb N]\n"
-        "  --headless          no window and no sound; keys from the script, a virtual clock\n"
-        "  --keys TEXT         the key script: characters, {up} {down} {left} {right} {enter}\n"
-        "                      {esc} {bs}, {wait MS} (the next key typed ahead), {shot FILE}, {{\n"
-        "  --keys-file FILE    the key script from a file (a final line end is dropped)\n"
-        "  --seed N            seed of the random generator (default: from the time of day)\n"
-        "  --clock HH:MM:SS    the virtual time of day at start (default 12:00:00)\n"
-        "  --screenshot FILE   at exit, a PNG of what the screen shows\n"
-        "  --transcript FILE   every character written to the text console\n"
-        "  --tones FILE        a line per tone change: virtual ms, a tab, hertz (0 = off)\n"
-        "  --state FILE        a JSON line at the end of every game and at exit\n"
-        "  --threads N         threads of the computer's search, 1 to 64 (default: the cores, at most 8)\n"
-        "  --hash-mb N         megabytes of the search's table, 0 to 4096 (default 64)\n"
-        "Every option but --seed, --threads and --hash-mb needs --headless.\n";
+    u += " [OPTION...]   (--opt=VALUE is the same as --opt VALUE)\n";
+    for (const OptionRow& row : kOptions) {
+        std::string left = "  " + std::string(row.name);
+        if (!row.valueName.empty()) left += " " + std::string(row.valueName);
+        left.resize(std::max<size_t>(left.size() + 1, 24), ' ');
+        std::string_view help = row.help;
+        for (size_t nl; (nl = help.find('\n')) != std::string_view::npos; help.remove_prefix(nl + 1)) {
+            u += left + std::string(help.substr(0, nl)) + "\n";
+            left.assign(24, ' ');
+        }
+        u += left + std::string(help) + "\n";
+    }
+    u += "Every option but --seed, --threads, --hash-mb, --help and --version needs --headless.\n"
+         "Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line or an\n"
+         "output that cannot be written, 3 the key script ran out, 4 the virtual clock\n"
+         "passed --max-virtual-ms, 5 an output failed during the run, 128+N signal N.\n";
     return u;
 }
 
 bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& errorText) {
     out = HostOptions{};
-    std::string keysText;
-    bool keysGiven = false, keysFileGiven = false;
-    std::string keysFile;
-    bool headlessOnly = false;
-    std::string headlessOnlyName;
+    std::vector<const OptionRow*> given;
+    const OptionRow* firstHeadlessOnly = nullptr;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view opt = argv[i];
-        if (opt == "--headless") {
-            out.headless = true;
-            continue;
-        }
-        if (opt == "--help" || opt == "-h") {
-            out.help = true;
-            continue;
-        }
-        const bool takesValue = opt == "--keys" || opt == "--keys-file" || opt == "--seed" || opt == "--clock" ||
-                                opt == "--screenshot" || opt == "--transcript" || opt == "--tones" ||
-                                opt == "--state" || opt == "--threads" || opt == "--hash-mb";
-        if (!takesValue) {
-            errorText = "unknown option " + std::string(opt);
+        auto [name, value] = splitArgument(argv[i]);
+        const OptionRow* row = findOption(name);
+        if (!row) {
+            errorText = "unknown option " + std::string(name);
             return false;
         }
-        if (i + 1 >= argc) {
-            errorText = std::string(opt) + " needs a value";
+        if (std::find(given.begin(), given.end(), row) != given.end()) {
+            errorText = std::string(row->name) + " is given twice";
             return false;
         }
-        const std::string value = argv[++i];
-        if (opt != "--seed" && opt != "--threads" && opt != "--hash-mb" && !headlessOnly) {
-            headlessOnly = true;
-            headlessOnlyName = std::string(opt);
-        }
-        if (opt == "--keys") {
-            keysText = value;
-            keysGiven = true;
-        } else if (opt == "--keys-file") {
-            keysFile = value;
-            keysFileGiven = true;
-        } else if (opt == "--seed") {
-            if (!wholeNumber(std::string_view(value), out.seed)) {
-                errorText = "--seed needs a whole number from 0 to 4294967295, not \"" + value + "\"";
-                return false;
-            }
-            out.hasSeed = true;
-        } else if (opt == "--threads") {
-            if (!wholeNumber(std::string_view(value), out.threads) || out.threads < 1 || out.threads > 64) {
-                errorText = "--threads needs a whole number from 1 to 64, not \"" + value + "\"";
-                return false;
-            }
-        } else if (opt == "--hash-mb") {
-            if (!wholeNumber(std::string_view(value), out.hashMb) || out.hashMb < 0 || out.hashMb > 4096) {
-                errorText = "--hash-mb needs a whole number from 0 to 4096, not \"" + value + "\"";
-                return false;
-            }
-        } else if (opt == "--clock") {
-            if (!parseClock(value, out.clockMs)) {
-                errorText = "--clock needs a time HH:MM:SS from 00:00:00 to 23:59:59, not \"" + value + "\"";
-                return false;
-            }
-        } else if (value.empty()) {
-            errorText = std::string(opt) + " needs a file name";
+        given.push_back(row);
+        if (row->valueName.empty() && value) {
+            errorText = std::string(row->name) + " takes no value";
             return false;
-        } else if (opt == "--screenshot") {
-            out.screenshotFile = value;
-        } else if (opt == "--transcript") {
-            out.transcriptFile = value;
-        } else if (opt == "--tones") {
-            out.tonesFile = value;
-        } else {
-            out.stateFile = value;
         }
+        if (!row->valueName.empty() && !value) {
+            if (i + 1 >= argc) {
+                errorText = std::string(row->name) + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (row->valueName == "FILE" && value->empty()) {
+            errorText = std::string(row->name) + " needs a file name";
+            return false;
+        }
+        if (!row->apply(out, value.value_or(""), errorText)) return false;
+        if (row->headlessOnly && !firstHeadlessOnly) firstHeadlessOnly = row;
     }
-    if (out.help) return true;
-    if (headlessOnly && !out.headless) {
-        errorText = headlessOnlyName + " needs --headless";
+    if (out.help || out.version) return true;
+    if (firstHeadlessOnly && !out.headless) {
+        errorText = std::string(firstHeadlessOnly->name) + " needs --headless";
         return false;
     }
-    if (keysGiven && keysFileGiven) {
+    if (std::find(given.begin(), given.end(), findOption("--keys")) != given.end() && !out.keysFile.empty()) {
         errorText = "give either --keys or --keys-file, not both";
         return false;
     }
-    if (keysFileGiven && !readFile(keysFile, keysText)) {
-        errorText = "cannot read the key script " + keysFile;
-        return false;
-    }
-    std::string scriptError;
-    if (!parseKeyScript(keysText, out.keys, scriptError)) {
-        errorText = scriptError;
-        return false;
-    }
     return true;
+}
+
+bool loadHostFiles(HostOptions& options, std::string& errorText) {
+    if (!options.keysFile.empty()) {
+        std::string text;
+        if (!readKeyFile(options.keysFile, text, errorText)) return false;
+        if (!parseKeyScript(std::move(text), options.keys, errorText)) return false;
+    }
+    return filesAreDistinct(options, errorText);
 }
 
 }  // namespace kivo

@@ -1,5 +1,10 @@
 // The command line shared by every program.
+//
+// Options are rows of one table (name, value, headless only, handler, help
+// line): a new option is one row. "--opt=value" is the same as "--opt value";
+// an option given twice is refused.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -7,21 +12,35 @@
 
 namespace kivo {
 
+// A headless run ends with exit code 4 once its virtual clock passes this.
+constexpr long long DefaultMaxVirtualMs = 24LL * 3600 * 1000;
+// The largest key file read; a longer one is refused.
+constexpr size_t MaxKeyFileBytes = 64u << 20;
+
 struct HostOptions {
     bool headless = false;
     bool help = false;
+    bool version = false;  // --version: print the name and version, exit 0
     KeyScript keys;
+    std::string keysFile;  // --keys-file: read by loadKeyFile
     bool hasSeed = false;
     uint32_t seed = 0;
     long long clockMs = 12LL * 3600 * 1000;  // virtual time of day at start
+    long long maxVirtualMs = DefaultMaxVirtualMs;
     std::string screenshotFile, transcriptFile, tonesFile, stateFile;
     int threads = 0;    // --threads: the search's threads (0: the machine's cores, at most 8)
     int hashMb = 64;    // --hash-mb: the search's table (0: none)
 };
 
-// False with errorText set on an unknown option, a missing or bad value, or
-// a headless-only option without --headless.
+// Reads the command line only (no file is touched). False with errorText
+// set on an unknown or repeated option, a missing or bad value, or a
+// headless-only option without --headless.
 bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& errorText);
+// What the command line names on disk, checked before anything is written:
+// reads --keys-file (not a folder, at most MaxKeyFileBytes) into keys, and
+// refuses two options (or an option and a {shot}) naming one file, however
+// it is spelled. False with errorText set.
+bool loadHostFiles(HostOptions& options, std::string& errorText);
 std::string usageText(const char* programName);
 
 }  // namespace kivo

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/sdl_host.h"
@@ -13,12 +14,17 @@ namespace kivo {
 int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user) {
     HostOptions options;
     std::string error;
-    if (!parseHostOptions(argc, argv, options, error)) {
+    const bool parsed = parseHostOptions(argc, argv, options, error);
+    if (!parsed || (!options.help && !options.version && !loadHostFiles(options, error))) {
         std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), usageText(programName).c_str());
         return 2;
     }
     if (options.help) {
         std::fputs(usageText(programName).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", programName, KIVO_VERSION);
         return 0;
     }
     auto platform = std::make_unique<Platform>();  // large: the pixel array
@@ -27,7 +33,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     platform->searchThreads = options.threads > 0 ? options.threads : std::clamp(cores, 1, 8);
     platform->searchTableMb = options.hashMb;
-    if (options.headless) return runHeadless(*platform, options, game, user);
+    if (options.headless) return runHeadless(*platform, std::move(options), programName, game, user);
     return runSdl(*platform, programName, game, user);
 }
 

@@ -8,8 +8,10 @@ namespace kivo {
 // The game's control flow; returns the program's exit code.
 using GameMain = int (*)(Platform& p, const void* user);
 
-// Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line,
-// 3 the key script ran out.
+// Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line
+// (or an output file that cannot be written), 3 the key script ran out,
+// 4 the virtual clock passed --max-virtual-ms, 5 an output could not be
+// written during the run, 128 + N ended by signal N (SIGINT, SIGTERM).
 int runHosted(int argc, char** argv, const char* programName, GameMain game,
               const void* user);
 

@@ -54,11 +54,10 @@ VariantRules smallBoardRules(const i16 (&backRank)[6], const char* programName,
     r.depthKeptWithoutTimeLimit = true;
     r.boardOriginY = 300;
     r.centreFilePawnTerm = 18;
-    setIntro(r, intro);
+    r.intro = intro;
     r.levelTitle = "Which level do you want?";
     r.levelLines = kLevelLinesSmall;
-    r.levelLineCount = 6;
-    setFarewell(r, farewellLines());
+    r.farewell = farewellLines();
     return r;
 }
 

@@ -63,14 +63,4 @@ const std::vector<ConsoleLine>& farewellLines() {
     return lines;
 }
 
-void setIntro(VariantRules& r, const std::vector<ConsoleLine>& lines) {
-    r.intro = lines.data();
-    r.introLength = static_cast<int>(lines.size());
-}
-
-void setFarewell(VariantRules& r, const std::vector<ConsoleLine>& lines) {
-    r.farewell = lines.data();
-    r.farewellLength = static_cast<int>(lines.size());
-}
-
 }  // namespace kivo

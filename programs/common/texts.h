@@ -23,11 +23,7 @@ std::vector<ConsoleLine> makeIntro(int leadingBlanks, int blanksAfterPresenter,
 
 // The level lines 1 to 5 of the large board.
 extern const char* const kLevelLinesKivo[5];
-// The farewell screen of KIVO, TALMIRO and ZORVIK.
+// The farewell screen of KIVO, TALMIRO and ZORVIK (lives for the whole run).
 const std::vector<ConsoleLine>& farewellLines();
-
-// Points the rules' text fields at a vector that lives for the whole run.
-void setIntro(VariantRules& r, const std::vector<ConsoleLine>& lines);
-void setFarewell(VariantRules& r, const std::vector<ConsoleLine>& lines);
 
 }  // namespace kivo

@@ -1,5 +1,6 @@
 // KIVO: chess on the 8x8 board, levels 1 to 5.
 #include "core/engine/rules.h"
+#include "programs/common/programs.h"
 #include "programs/common/texts.h"
 
 namespace kivo {
@@ -21,10 +22,9 @@ const VariantRules& kivoRules() {
     static const VariantRules rules = [] {
         VariantRules r = baseRules();
         r.programName = "kivo";
-        setIntro(r, intro);
+        r.intro = intro;
         r.levelLines = kLevelLinesKivo;
-        r.levelLineCount = 5;
-        setFarewell(r, farewellLines());
+        r.farewell = farewellLines();
         return r;
     }();
     return rules;

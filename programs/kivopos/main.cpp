@@ -1,5 +1,6 @@
 #include "core/flow/flow.h"
 #include "platform/hosts/run.h"
+#include "programs/common/programs.h"
 
 int main(int argc, char** argv) {
     return kivo::runHosted(argc, argv, "kivopos", &kivo::runGame, &kivo::kivoposRules());

@@ -1,6 +1,7 @@
 // KIVOPOS: KIVO from a start position typed in by the user; solves mates in
 // one and two.
 #include "core/engine/rules.h"
+#include "programs/common/programs.h"
 #include "programs/common/texts.h"
 #include "programs/kivopos/kivopos.h"
 
@@ -61,16 +62,14 @@ const VariantRules& kivoposRules() {
         r.clickMs = 90;
         r.moveBeepMs = 140;
         r.endTune = kEndTuneLong;
-        r.endTuneLength = static_cast<int>(sizeof kEndTuneLong / sizeof kEndTuneLong[0]);
         r.closingKingFromFixedSquare = true;
         r.closingKingSquare = {7, 8};  // g8
         r.closingWaitBase = 395;
         r.closingWaitFactor = 2;
         r.closingSweepSparkles = 128;
         r.closingSweepWaitMs = 20;
-        setIntro(r, intro);
+        r.intro = intro;
         r.levelLines = kLevelLinesPos;
-        r.levelLineCount = 5;
         r.applyMove = &kivopos::applyMove;
         r.searchBestMove = &kivopos::searchBestMove;
         r.playTurn = &kivopos::playTurn;

@@ -1,4 +1,5 @@
 // TALMIRO: chess on the 6x6 board without bishops, levels 1 to 9.
+#include "programs/common/programs.h"
 #include "programs/common/small_board.h"
 
 namespace kivo {
@@ -8,10 +9,8 @@ const VariantRules& talmiroRules() {
         const i16 backRank[6] = {500, 301, 900, 20000, 301, 500};
         VariantRules r = smallBoardRules(backRank, "talmiro", 25, "TALMIRO version 1.0");
         r.promotionPrompt = "Q,R or N ?";
-        r.promotionChoices[0] = {'Q', 900, 800};
-        r.promotionChoices[1] = {'R', 500, 400};
-        r.promotionChoices[2] = {'N', 301, 200};
-        r.promotionChoiceCount = 3;
+        static constexpr PromotionChoice choices[] = {{'Q', 900, 800}, {'R', 500, 400}, {'N', 301, 200}};
+        r.promotionChoices = choices;
         r.earlyKingWhite.limit = 0;  // no early king term
         r.earlyKingBlack.limit = 0;
         r.knightDevelopment = 6;

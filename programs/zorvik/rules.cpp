@@ -1,5 +1,6 @@
 // ZORVIK: chess on the 6x6 board without queens, levels 1 to 9, with the
 // king-rook exchange in place of castling.
+#include "programs/common/programs.h"
 #include "programs/common/small_board.h"
 
 namespace kivo {
@@ -9,10 +10,8 @@ const VariantRules& zorvikRules() {
         const i16 backRank[6] = {500, 300, 301, 20000, 300, 500};
         VariantRules r = smallBoardRules(backRank, "zorvik", 29, "ZORVIK version 1.0");
         r.promotionPrompt = "R,B or N ?";
-        r.promotionChoices[0] = {'R', 500, 400};
-        r.promotionChoices[1] = {'B', 300, 200};
-        r.promotionChoices[2] = {'N', 301, 200};
-        r.promotionChoiceCount = 3;
+        static constexpr PromotionChoice choices[] = {{'R', 500, 400}, {'B', 300, 200}, {'N', 301, 200}};
+        r.promotionChoices = choices;
         r.autoPromotionCode = 500;
         r.autoPromotionBonus = 420;
         r.castling = Castling::KingRookExchange;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "programs/common/programs.h"
 #include "tests/display/rig.h"
 
 namespace kivo {

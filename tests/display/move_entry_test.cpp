@@ -4,6 +4,7 @@
 
 #include "core/interaction/interaction.h"
 #include "core/sound/sound.h"
+#include "programs/common/programs.h"
 #include "tests/display/rig.h"
 
 namespace kivo {

@@ -8,6 +8,7 @@
 
 #include "board_fixture.h"
 #include "core/engine/move_application.h"
+#include "programs/common/programs.h"
 
 namespace kivo {
 namespace {

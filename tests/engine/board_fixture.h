@@ -36,6 +36,21 @@ inline GameState stateWith(const VariantRules& rules, std::string_view placement
     return g;
 }
 
+// The shared engine's rules with the position-setup program's piece codes
+// (305 bishop, 300 knight) and its queen-only promotion bonus: what the shared
+// generators and move application see of that program's boards.
+inline const VariantRules& setupCodesRules() {
+    static const VariantRules rules = [] {
+        VariantRules r = baseRules();
+        r.programName = "setup-codes";
+        r.bishopCode = 305;
+        r.knightCode = 300;
+        r.autoPromotionBonus = 800;
+        return r;
+    }();
+    return rules;
+}
+
 // The noise the next root move will draw, without drawing it.
 inline int nextNoise(const GameState& g, int range, int offset) {
     Rng copy = g.rng;

@@ -14,6 +14,7 @@
 
 #include "board_fixture.h"
 #include "core/engine/search_reference.h"
+#include "programs/common/programs.h"
 
 namespace kivo {
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/engine.h"
+#include "programs/common/programs.h"
 
 namespace kivo {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "board_fixture.h"
 #include "core/engine/generators.h"
+#include "programs/common/programs.h"
 
 namespace kivo {
 namespace {
@@ -136,7 +137,7 @@ TEST(Generators, DispatchFollowsThePolicysMinorPieceCodes) {
         const char* first;
     } cases[] = {{300, "d4e6"}, {305, "d4c3"}, {900, "d4d3"}, {-300, "d4e6"}, {-305, "d4c3"}};
     for (const Case& c : cases) {
-        GameState g = stateWith(kivoposRules(), "Ka8 kh1");
+        GameState g = stateWith(testing::setupCodesRules(), "Ka8 kh1");
         g.position.at(4, 4) = c.code;
         Script::reset();
         expand<8, ScriptPolicy<8, 300, 305>>(g, "d4");

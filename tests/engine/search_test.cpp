@@ -8,6 +8,7 @@
 
 #include "board_fixture.h"
 #include "core/engine/search_reference.h"
+#include "programs/common/programs.h"
 
 namespace kivo {
 namespace {
@@ -207,7 +208,7 @@ TEST(SearchProperty, RandomGamesLeaveThePositionAndStayOnTheBoard) {
 
 TEST(SearchProperty, PawnsOnTheirLastRankStayOnTheBoard) {
     // typed-in positions may have them; with the setup program's codes too
-    for (const VariantRules* rules : {&kivoRules(), &kivoposRules()}) {
+    for (const VariantRules* rules : {&kivoRules(), &testing::setupCodesRules()}) {
         GameState g = stateWith(*rules, "Ka1 Pb8 Ph8 Pa8 kh1 pa1 pg1 ph2 Nc3 bf6", 40);
         g.searchDepth = 2;
         const Position before = g.position;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/state.h"
+#include "programs/common/programs.h"
 
 namespace kivo {
 namespace {

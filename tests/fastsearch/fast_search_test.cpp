@@ -11,6 +11,7 @@
 #include "../engine/board_fixture.h"
 #include "core/engine/move_application.h"
 #include "core/engine/search_fast.h"
+#include "programs/common/programs.h"
 #include "tools/check/bench_positions.h"
 #include "tools/check/search_diff_cases.h"
 
@@ -92,8 +93,7 @@ void checkDeepTerms(const DiffCase& c, std::mt19937& random, int& checked) {
 }
 
 TEST(FastSearchLeaves, DeepTermsAreTheMoveApplicationsOwn) {
-    for (const VariantRules* rules : {&kivoRules(), &kivoposRules(), &talmiroRules(), &zorvikRules()}) {
-        if (rules->applyMove) continue;
+    for (const VariantRules* rules : {&kivoRules(), &talmiroRules(), &zorvikRules()}) {
         std::mt19937 random(77);
         int checked = 0;
         for (int i = 0; i < 60; ++i) {
@@ -233,8 +233,10 @@ TEST(FastSearch, CallsItDoesNotHandleGoToTheReference) {
     g.searchDepth = 0;
     EXPECT_FALSE(fastSearchApplies(g, 0));
     g.searchDepth = 2;
-    g.rules = &kivoposRules();  // its own move application
-    EXPECT_EQ(fastSearchApplies(g, 0), kivoposRules().applyMove == nullptr);
+    VariantRules ownApplication = kivoRules();  // a program with its own move application
+    ownApplication.applyMove = [](GameState&, Position&, Move, i16) {};
+    g.rules = &ownApplication;
+    EXPECT_FALSE(fastSearchApplies(g, 0));
 }
 
 // Autoplay: the computer plays both sides, each move found by the search and

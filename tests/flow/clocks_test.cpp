@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/flow/flow.h"
+#include "programs/common/programs.h"
 #include "tests/flow/harness.h"
 
 namespace kivo::testing {
@@ -69,6 +70,33 @@ TEST(Clocks, MinutesWrapAtOneHundred) {
     turn(h, false, 11, 45);
     EXPECT_EQ(h.g.whiteClockText, " 0: 0");
     EXPECT_EQ(h.g.blackClockText, " 0:15");
+}
+
+TEST(Clocks, MinutesStayBelowOneHundredAfterAnyTurnAndTheTextStaysInItsBox) {
+    struct Case {
+        ClockTime before;
+        int seconds;  // one turn of Black
+        const char* text;
+    } cases[] = {
+        {{0, 0}, 140 * 60, "40: 0"},
+        {{99, 59}, 0, "99:59"},
+        {{99, 59}, 65476, "91:15"},  // 99:59 + 1091:16 = 1191:15
+        {{50, 0}, 250 * 60 + 7, " 0: 7"},
+    };
+    for (const Case& c : cases) {
+        Harness h(kivoRules());
+        h.g.blackClock = c.before;
+        turn(h, false, 9, c.seconds);
+        EXPECT_EQ(h.g.blackClockText, c.text) << c.seconds;
+        EXPECT_LE(h.g.blackClock.minutes, 99);
+        // Below the board only the two boxes (x 170-270 and 370-470) hold text.
+        for (int y = 440; y <= 475; ++y)
+            for (int x = 0; x < 640; ++x) {
+                if (h.platform->screen.pixels[y][x] != 0) {
+                    EXPECT_TRUE((x > 170 && x < 270) || (x > 370 && x < 470)) << x << "," << y << " " << c.text;
+                }
+            }
+    }
 }
 
 // The colours drawn in a clock's text area.

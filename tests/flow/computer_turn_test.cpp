@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/flow/flow.h"
+#include "programs/common/programs.h"
 #include "tests/flow/harness.h"
 
 namespace kivo::testing {

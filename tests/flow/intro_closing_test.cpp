@@ -9,6 +9,7 @@
 #include "core/display/display.h"
 #include "core/engine/engine.h"
 #include "core/flow/flow.h"
+#include "programs/common/programs.h"
 #include "tests/flow/harness.h"
 
 namespace kivo::testing {
@@ -36,7 +37,7 @@ TEST(Intro, ColoursChangeWhereTheLinesSay) {
     };
     for (const Case& c : cases) {
         Harness h(*c.rules);
-        writeConsoleLines(h.platform->console, c.rules->intro, c.rules->introLength);
+        writeConsoleLines(h.platform->console, c.rules->intro);
         const Console& con = h.platform->console;
         int presenter = -1, banner = -1, press = -1;
         for (int row = 0; row < ConsoleRows; ++row) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/flow/flow.h"
+#include "programs/common/programs.h"
 #include "tests/flow/harness.h"
 
 namespace kivo::testing {

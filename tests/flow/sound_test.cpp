@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/sound/sound.h"
+#include "programs/common/programs.h"
 #include "tests/flow/harness.h"
 
 namespace kivo::testing {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/engine/state.h"
+#include "programs/common/programs.h"
 #include "programs/kivopos/kivopos.h"
 
 namespace kivo::testing {

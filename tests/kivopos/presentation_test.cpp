@@ -6,6 +6,7 @@
 
 #include "core/display/display.h"
 #include "core/engine/engine.h"
+#include "programs/common/programs.h"
 #include "tests/kivopos/board_fixture.h"
 #include "tests/support/fake_platform.h"
 

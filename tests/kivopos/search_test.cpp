@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/engine/engine.h"
+#include "programs/common/programs.h"
 #include "tests/kivopos/board_fixture.h"
 
 namespace kivo {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "programs/common/programs.h"
 #include "tests/kivopos/board_fixture.h"
 #include "tests/support/fake_platform.h"
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <thread>
 #include <png.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +43,7 @@ struct HeadlessFixture : ::testing::Test {
         HostOptions options;
         std::string error;
         ASSERT_TRUE(parse(args, options, error)) << error;
-        ASSERT_TRUE(startHeadless(*p, host, options, error)) << error;
+        ASSERT_TRUE(startHeadless(*p, host, options, "probe", error)) << error;
     }
     long long now() const { return host.nowMs; }
 };
@@ -124,17 +127,31 @@ TEST(HostOptions, BadCommandLinesAreRejected) {
         {"--headless", "--seed"},
         {"--headless", "--seed", "x"},
         {"--headless", "--seed", "-1"},
+        {"--headless", "--seed", "+1"},
         {"--headless", "--seed", "4294967296"},
         {"--headless", "--clock", "24:00:00"},
         {"--headless", "--clock", "1:02:03"},
         {"--headless", "--clock", "12:60:00"},
+        {"--headless", "--clock", "-1:-1:-1"},
+        {"--headless", "--clock", "+1:+2:+3"},
+        {"--headless", "--clock", "12:00:60"},
         {"--headless", "--keys", "{nope}"},
         {"--headless", "--keys", "abc{enter"},
+        {"--headless", "--keys", "{wait 2147483647}{wait 1}x"},
         {"--keys", "abc"},  // headless only
         {"--screenshot", "x.png"},
         {"--headless", "--keys", "a", "--keys-file", "k.txt"},
-        {"--headless", "--keys-file", "no/such/file"},
         {"--headless", "--state", ""},
+        {"--headless", "--state="},
+        {"--headless", "--max-virtual-ms", "0"},
+        {"--headless", "--max-virtual-ms", "-5"},
+        {"--headless", "--max-virtual-ms", "1e6"},
+        // An option given twice, in either spelling.
+        {"--headless", "--headless"},
+        {"--seed", "1", "--seed", "2"},
+        {"--headless", "--state", "a", "--state=b"},
+        {"--headless=yes"},
+        {"-h", "--help"},
         {"headless"},
         {"--threads", "0"},
         {"--threads", "65"},
@@ -145,8 +162,10 @@ TEST(HostOptions, BadCommandLinesAreRejected) {
     for (const auto& args : bad) {
         HostOptions o;
         std::string error;
-        EXPECT_FALSE(parse(args, o, error)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
-        EXPECT_FALSE(error.empty());
+        std::string line;
+        for (const std::string& a : args) line += a + " ";
+        EXPECT_FALSE(parse(args, o, error)) << line;
+        EXPECT_FALSE(error.empty()) << line;
     }
     HostOptions o;
     std::string error;
@@ -155,6 +174,22 @@ TEST(HostOptions, BadCommandLinesAreRejected) {
     ASSERT_TRUE(parse({"--threads", "3", "--hash-mb", "0"}, o, error)) << error;  // window runs too
     EXPECT_EQ(o.threads, 3);
     EXPECT_EQ(o.hashMb, 0);
+}
+
+TEST(HostOptions, AnEqualsSignJoinsAValueAsASpaceDoes) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--headless", "--seed=4294967295", "--clock=23:59:59", "--keys=a=b", "--state=s.json",
+                       "--max-virtual-ms", "5000"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_EQ(o.clockMs, 86399000);
+    EXPECT_EQ(o.keys.bytes, "a=b");
+    EXPECT_EQ(o.stateFile, "s.json");
+    EXPECT_EQ(o.maxVirtualMs, 5000);
+    ASSERT_TRUE(parse({"--headless"}, o, error)) << error;
+    EXPECT_EQ(o.maxVirtualMs, 24LL * 3600 * 1000);
 }
 
 // --- Whole runs through runHosted ---------------------------------------
@@ -300,7 +335,8 @@ TEST_F(RunFixture, ResultsAndExitRequestsBecomeTheExitCode) {
 TEST_F(RunFixture, ABadCommandLineGivesTwoAndUsageWithoutRunningTheGame) {
     for (std::vector<std::string> args : {std::vector<std::string>{"--frobnicate"},
                                           {"--headless", "--keys", "{enter"},
-                                          {"--headless", "--clock", "noon"}}) {
+                                          {"--headless", "--clock", "noon"},
+                                          {"--headless", "--keys", "{wait 2147483647}{wait 1}x"}}) {
         RunRecord rec;
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(run(args, drawingGame, rec), 2);
@@ -308,6 +344,178 @@ TEST_F(RunFixture, ABadCommandLineGivesTwoAndUsageWithoutRunningTheGame) {
         EXPECT_NE(err.find("usage: probe"), std::string::npos) << err;
         EXPECT_EQ(rec.calls, 0);
     }
+}
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(RunFixture, KeyFilesThatCannotBeReadAndFilesNamedTwiceAreRefusedBeforeAnythingIsWritten) {
+    std::ofstream(dir / "keys.txt") << "x";
+    std::ofstream(dir / "out.txt") << "kept";
+    fs::create_directories(dir / "sub");
+    fs::create_symlink(dir / "out.txt", dir / "link");
+    std::ofstream(dir / "big.txt").close();
+    fs::resize_file(dir / "big.txt", (64u << 20) + 1);  // sparse: costs no disk
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--keys-file", dir.string()}, "it is a folder"},
+        {{"--keys-file", file("none.txt")}, "No such file"},
+        {{"--keys-file", file("big.txt")}, "longer than 64 MB"},
+        {{"--keys-file", "/dev/zero"}, "longer than 64 MB"},
+        {{"--keys-file", file("keys.txt"), "--state", file("keys.txt")}, "the same file"},
+        {{"--state", file("s.json"), "--transcript", file("sub/../s.json")}, "the same file"},
+        {{"--tones", file("link"), "--screenshot", file("out.txt")}, "the same file"},
+        {{"--keys", "{shot " + file("a.png") + "}x", "--screenshot", file("sub/../a.png")}, "the same file"},
+        {{"--state", "./kivo_same.json", "--tones", "kivo_same.json"}, "the same file"},
+    };
+    const std::vector<std::string> before = filesIn(dir);
+    for (Case& c : cases) {
+        c.args.insert(c.args.begin(), "--headless");
+        RunRecord rec;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run(c.args, drawingGame, rec), 2) << c.args[1];
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("probe: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(rec.calls, 0);
+        EXPECT_EQ(filesIn(dir), before) << c.args[1];
+        EXPECT_FALSE(fs::exists("kivo_same.json"));
+    }
+    EXPECT_EQ(slurp(dir / "keys.txt"), "x");
+    EXPECT_EQ(slurp(dir / "out.txt"), "kept");
+    // A device may take several outputs, and one {shot} file several pictures.
+    RunRecord rec;
+    EXPECT_EQ(run({"--headless", "--keys", "{shot " + file("a.png") + "}x{shot " + file("a.png") + "}y",
+                   "--transcript", "/dev/null", "--tones", "/dev/null"},
+                  drawingGame, rec),
+              3);
+    EXPECT_TRUE(fs::exists(dir / "a.png"));
+}
+
+TEST_F(RunFixture, OutputsThatCannotBeWrittenAreRefusedAtTheStartLeavingTheOthersAlone) {
+    fs::create_directories(dir / "folder");
+    std::ofstream(dir / "plain") << "a file";
+    for (const std::string& path : {file("missing/out"), file("folder"), file("plain/out")}) {
+        for (const char* option : {"--screenshot", "--transcript", "--tones", "--state", "{shot}"}) {
+            std::ofstream(dir / "old.txt") << "kept";
+            const char* other = std::string(option) == "--state" ? "--tones" : "--state";
+            std::vector<std::string> args = {"--headless", other, file("old.txt"), "--keys", "x"};
+            if (std::string(option) == "{shot}") {
+                args.back() = "{shot " + path + "}x";
+            } else {
+                args.push_back(option);
+                args.push_back(path);
+            }
+            RunRecord rec;
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(run(args, drawingGame, rec), 2) << option << " " << path;
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(err.rfind("probe: cannot write " + path + ": ", 0), 0u) << err;
+            EXPECT_EQ(rec.calls, 0);
+            EXPECT_EQ(slurp(dir / "old.txt"), "kept") << option << " " << path;
+        }
+    }
+}
+
+// Writes more than 4 KB into every output: a 5000-byte state line, 1000
+// tone changes, 5000 characters of console and a screen of noise.
+int largeOutputsGame(Platform& p, const void*) {
+    reportState(p, "\"" + std::string(5000, 'x') + "\"");
+    for (int i = 0; i < 1000; ++i) toneOn(p, 440);
+    conWrite(p.console, std::string(5000, 'x'));
+    enterGraphics(p);
+    uint32_t r = 1;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) putPixel(p.screen, x, y, static_cast<int>((r = r * 1103515245 + 12345) >> 28));
+    return 0;
+}
+
+// Files cannot grow past 4 KB while it lives (a full disk, as far as the
+// program can tell).
+struct SmallFileLimit {
+    rlimit saved{};
+    void (*savedHandler)(int);
+    SmallFileLimit() {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~SmallFileLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedHandler);
+    }
+};
+
+TEST_F(RunFixture, AWriteThatFailsDuringTheRunIsReportedAndGivesFive) {
+    for (const char* option : {"--state", "--tones", "--transcript", "--screenshot"}) {
+        RunRecord rec;
+        const std::string out = file("out");
+        int code = 0;
+        ::testing::internal::CaptureStderr();
+        {
+            SmallFileLimit limit;
+            code = run({"--headless", option, out}, largeOutputsGame, rec);
+        }
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 5) << option;
+        EXPECT_EQ(err.rfind("probe: cannot write " + out + ": ", 0), 0u) << option << ": " << err;
+        // Without the limit the same run succeeds.
+        EXPECT_EQ(run({"--headless", option, out}, largeOutputsGame, rec), 0) << option;
+        EXPECT_GT(fs::file_size(out), 4096u) << option;
+    }
+}
+
+// Plays a tone, writes a line and waits a second, for ever.
+int endlessGame(Platform& p, const void* user) {
+    RunRecord& rec = *static_cast<RunRecord*>(const_cast<void*>(user));
+    reportState(p, "{}");
+    for (;; ++rec.calls) {
+        toneOn(p, 440);
+        conWriteLn(p.console, std::string(9999, 'a' + rec.calls % 26));
+        delayMs(p, 1000);
+    }
+}
+
+TEST_F(RunFixture, TheVirtualClockLimitEndsTheRunWithFourWritingEveryOutput) {
+    RunRecord rec;
+    EXPECT_EQ(run({"--headless", "--max-virtual-ms=10500", "--tones", file("tones.txt"), "--state",
+                   file("state.json"), "--transcript", file("t.txt"), "--screenshot", file("s.png")},
+                  endlessGame, rec),
+              4);
+    EXPECT_EQ(rec.calls, 10);
+    std::string tones;
+    for (int s = 0; s <= 10; ++s) tones += std::to_string(s * 1000) + "\t440\n";
+    EXPECT_EQ(slurp(dir / "tones.txt"), tones);
+    EXPECT_EQ(slurp(dir / "state.json"), "{}\n");
+    const std::string t = slurp(dir / "t.txt");  // written in pieces as it grows
+    ASSERT_EQ(t.size(), 11u * 10000);
+    for (int i = 0; i <= 10; ++i) EXPECT_EQ(t.substr(i * 10000u, 10000), std::string(9999, 'a' + i) + "\n");
+    Png shot;
+    EXPECT_TRUE(readPng(dir / "s.png", shot));
+
+    // By default a day: a delay or a key may reach it, not pass it.
+    GameMain hours = [](Platform& p, const void* user) -> int {
+        RunRecord& r = *static_cast<RunRecord*>(const_cast<void*>(user));
+        for (;; ++r.calls) delayMs(p, 3600 * 1000);
+    };
+    RunRecord day;
+    EXPECT_EQ(run({"--headless"}, hours, day), 4);
+    EXPECT_EQ(day.calls, 24);
+    GameMain keys = [](Platform& p, const void* user) -> int {
+        RunRecord& r = *static_cast<RunRecord*>(const_cast<void*>(user));
+        for (;; ++r.calls) readKey(p);
+    };
+    RunRecord typed;
+    EXPECT_EQ(run({"--headless", "--keys", "{wait 86400000}x{wait 1}y"}, keys, typed), 4);
+    EXPECT_EQ(typed.calls, 1);
 }
 
 TEST_F(RunFixture, KeysComeFromAFileWithoutItsLastLineEnd) {

@@ -11,20 +11,22 @@ namespace {
 // A token as text: its bytes, "~MS" before a typed-ahead one, "@FILE" for shots.
 std::vector<std::string> describe(const KeyScript& s) {
     std::vector<std::string> out;
-    for (const KeyToken& k : s.keys) {
+    size_t wait = 0, shot = 0;
+    for (size_t at = 0; at < s.bytes.size(); at += keyLengthAt(s, at)) {
         std::string d;
-        if (k.waitMs >= 0) d += "~" + std::to_string(k.waitMs) + " ";
-        for (const std::string& f : k.shots) d += "@" + f + " ";
-        for (char c : k.bytes) d += c == 0 ? std::string("\\0") : std::string(1, c);
+        if (wait < s.waits.size() && s.waits[wait].at == at) d += "~" + std::to_string(s.waits[wait++].ms) + " ";
+        for (; shot < s.shots.size() && s.shots[shot].at == at; ++shot) d += "@" + s.shots[shot].file + " ";
+        for (char c : s.bytes.substr(at, keyLengthAt(s, at))) d += c == 0 ? std::string("\\0") : std::string(1, c);
         out.push_back(d);
     }
-    for (const std::string& f : s.shotsAtExit) out.push_back("exit@" + f);
+    EXPECT_EQ(wait, s.waits.size());
+    for (; shot < s.shots.size(); ++shot) out.push_back("exit@" + s.shots[shot].file);
     return out;
 }
 
 TEST(KeyScript, ParsesKeysNamesWaitsAndShots) {
     struct Case {
-        const char* script;
+        std::string script;
         std::vector<std::string> tokens;
     };
     const Case cases[] = {
@@ -38,6 +40,9 @@ TEST(KeyScript, ParsesKeysNamesWaitsAndShots) {
         {"{shot a.png}{shot b c.png}x{shot end.png}", {"@a.png @b c.png x", "exit@end.png"}},
         {"{wait 0}1", {"~0 1"}},
         {"{wait 3}", {}},  // a wait with no key after it waits for nothing
+        {"{wait 86400000}a{wait 86399999}{wait 1}b", {"~86400000 a", "~86400000 b"}},
+        // A zero byte typed as such is a key of its own, even before a letter.
+        {std::string("\0H{up}\0", 7) + "{left}", {"\\0", "H", "\\0H", "\\0", "\\0K"}},
     };
     for (const Case& c : cases) {
         KeyScript s;
@@ -49,7 +54,9 @@ TEST(KeyScript, ParsesKeysNamesWaitsAndShots) {
 
 TEST(KeyScript, RejectsUnknownNamesBadArgumentsAndOpenBraces) {
     for (const char* bad : {"{home}", "ab{enter", "{", "{wait}", "{wait -5}", "{wait 1x}", "{wait 99999999999}",
-                            "{shot}", "{shot }", "{UP}", "{up }", "{}"}) {
+                            "{wait +5}", "{wait 86400001}x", "{wait 2147483647}{wait 1}x",
+                            "{wait 86400000}{wait 1}x", "{wait 99999999999999999999}", "{shot}", "{shot }",
+                            "{UP}", "{up }", "{}"}) {
         KeyScript s;
         std::string error;
         EXPECT_FALSE(parseKeyScript(bad, s, error)) << bad;

@@ -2,12 +2,14 @@
 # The window host on a virtual X display: a window opens and shows the
 # console, a key reaches the game, the program ends with 0; closing the
 # window ends it with 0 too; with no display it ends with 1 and one line on
-# standard error. Exits 77 (skipped) when Xvfb or the X tools are missing.
+# standard error. A missing tool is a failure (scripts/install-deps.sh
+# installs them all).
+# tools: Xvfb xdotool import convert compare python3
 set -u
 build=${1:?usage: sdl_smoke.sh BUILD_DIR}
 probe="$build/tests/sdl_probe"
-for tool in Xvfb xdotool import convert compare; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+for tool in Xvfb xdotool import convert compare python3; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh test)"; exit 1; }
 done
 [ -x "$probe" ] || { echo "no $probe"; exit 1; }
 

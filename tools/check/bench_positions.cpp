@@ -5,6 +5,7 @@
 
 #include "core/engine/engine.h"
 #include "core/engine/notation.h"
+#include "programs/common/programs.h"
 
 namespace kivo {
 

@@ -49,7 +49,7 @@ std::vector<Move> legalLooking(GameState& g, bool white) {
 // The human's promotion piece, drawn from the game's own generator.
 char randomPromotion(GameState& g) {
     const VariantRules& r = *g.rules;
-    return r.promotionChoices[randomInt(g.rng, r.promotionChoiceCount)].key;
+    return r.promotionChoices[randomInt(g.rng, static_cast<int>(r.promotionChoices.size()))].key;
 }
 
 bool decidedWord(i16 w) { return w >= KingLostScore || w <= -KingLostScore; }
