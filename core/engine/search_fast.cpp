@@ -945,12 +945,15 @@ i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
 // (b, +inf) (Black: (-inf, b)) where b is the score of the first move. A
 // result on the near side of b proves the move does not beat the best at
 // its turn (the best only grows from b); any other result is its exact
-// score. The main thread then goes through the moves in order exactly as
+// score. A move taken later starts from the largest of b and the exact
+// scores of earlier moves already known: the best at its turn is at least
+// each of them. The main thread then goes through the moves in order exactly as
 // the sequential root: the stop after a passing piece, the tie rule, the
 // leaf children (which read the count of the moves before them), the count
 // bookkeeping; a move whose search read that count is searched again here.
 // The generator is left as after the last move the reference tries.
 struct RootResult {
+    int bound = 0;  // the window's near edge
     int score = 0;
     bool probeFired = false;
     i16 probeCount = 0;
@@ -993,8 +996,21 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     }
     const int b = best;
 
-    // the others, on every thread
+    // the others, on every thread; a move's window starts at the best of b
+    // and the exact scores of the earlier moves already searched, every one
+    // of which the best at its turn is at least
     std::vector<RootResult> results(static_cast<size_t>(l.n));
+    std::vector<std::atomic<int>> exact(static_cast<size_t>(l.n));  // kNoScore until known
+    constexpr int kNoScore = 1 << 20;
+    for (auto& e : exact) e.store(kNoScore, std::memory_order_relaxed);
+    auto lowerBound = [&](int i) {
+        int bound = b;
+        for (int j = 1; j < i; ++j) {
+            const int v = exact[j].load(std::memory_order_acquire);
+            if (v != kNoScore && (W ? v > bound : v < bound)) bound = v;
+        }
+        return bound;
+    };
     std::atomic<int> next{1};
     std::atomic<uint64_t> workerMoves{0};
     auto work = [&] {
@@ -1011,10 +1027,14 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
             wc.probeFired = false;
             wc.usedCarry = false;
             RootResult& res = results[i];
-            res.score = W ? scoreApplied<N, W>(wc, l.m[i], 1, b, kInf) : scoreApplied<N, W>(wc, l.m[i], 1, -kInf - 1, b);
+            res.bound = lowerBound(i);
+            res.score = W ? scoreApplied<N, W>(wc, l.m[i], 1, res.bound, kInf)
+                          : scoreApplied<N, W>(wc, l.m[i], 1, -kInf - 1, res.bound);
             res.probeFired = wc.probeFired;
             res.probeCount = wc.probeCount;
             res.usedCarry = wc.usedCarry;
+            if (!res.usedCarry && (W ? res.score > res.bound : res.score < res.bound))
+                exact[i].store(res.score, std::memory_order_release);
         }
         workerMoves += wg.movesTried;
     };
@@ -1044,7 +1064,7 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
             if (!decided(child[i].score)) afterRootMove(c, c.probeFired, c.probeCount, child[i]);
         } else {
             r = res.score;
-            if (W ? r <= b : r >= b) r = W ? -kInf : kInf;  // does not beat the best
+            if (W ? r <= res.bound : r >= res.bound) r = W ? -kInf : kInf;  // does not beat the best
             afterRootMove(c, res.probeFired, res.probeCount, child[i]);
         }
         if (W ? r > best : r < best) {
