@@ -947,12 +947,15 @@ i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
 // its turn (the best only grows from b); any other result is its exact
 // score. A move taken later starts from the largest of b and the exact
 // scores of earlier moves already known: the best at its turn is at least
-// each of them. The main thread then goes through the moves in order exactly as
+// each of them. The window never starts below -9001 (Black: above 9001), so
+// the reply may search in any order; a result below that edge while the
+// best is still below it too is searched again in the merge. The main thread then goes through the moves in order exactly as
 // the sequential root: the stop after a passing piece, the tie rule, the
 // leaf children (which read the count of the moves before them), the count
 // bookkeeping; a move whose search read that count is searched again here.
 // The generator is left as after the last move the reference tries.
 struct RootResult {
+    bool skipped = true;  // not searched (a leaf, or after a passing piece)
     int bound = 0;  // the window's near edge
     int score = 0;
     bool probeFired = false;
@@ -1003,13 +1006,19 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     std::vector<std::atomic<int>> exact(static_cast<size_t>(l.n));  // kNoScore until known
     constexpr int kNoScore = 1 << 20;
     for (auto& e : exact) e.store(kNoScore, std::memory_order_relaxed);
-    auto lowerBound = [&](int i) {
-        int bound = b;
+    auto passes = [](int v) { return W ? v > KingLostScore : v < -KingLostScore; };
+    // false when an earlier move of another piece is known to pass: the
+    // root stops before this move
+    auto lowerBound = [&](int i, int& bound) {
+        bound = b;
+        if (passes(b) && l.m[0].piece != l.m[i].piece) return false;
         for (int j = 1; j < i; ++j) {
             const int v = exact[j].load(std::memory_order_acquire);
-            if (v != kNoScore && (W ? v > bound : v < bound)) bound = v;
+            if (v == kNoScore) continue;
+            if (passes(v) && l.m[j].piece != l.m[i].piece) return false;
+            if (W ? v > bound : v < bound) bound = v;
         }
-        return bound;
+        return true;
     };
     std::atomic<int> next{1};
     std::atomic<uint64_t> workerMoves{0};
@@ -1027,7 +1036,11 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
             wc.probeFired = false;
             wc.usedCarry = false;
             RootResult& res = results[i];
-            res.bound = lowerBound(i);
+            res.skipped = !lowerBound(i, res.bound);
+            if (res.skipped) continue;
+            // never below a lost king: the reply may then search in any
+            // order; a result under it is settled in the merge
+            res.bound = W ? std::max(res.bound, -PastKingLost) : std::min(res.bound, PastKingLost);
             res.score = W ? scoreApplied<N, W>(wc, l.m[i], 1, res.bound, kInf)
                           : scoreApplied<N, W>(wc, l.m[i], 1, -kInf - 1, res.bound);
             res.probeFired = wc.probeFired;
@@ -1057,7 +1070,11 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
         ++g.movesTried;
         int r;
         const RootResult& res = results[i];
-        if (decided(child[i].score) || res.usedCarry) {
+        // a result on the near side of its bound proves nothing when the
+        // best is still below that bound
+        const bool unsettled = !res.skipped && (W ? res.score <= res.bound && best < res.bound
+                                                  : res.score >= res.bound && best > res.bound);
+        if (decided(child[i].score) || res.usedCarry || res.skipped || unsettled) {
             enter(c, i);
             c.probeFired = false;
             r = W ? scoreApplied<N, W>(c, m, 1, best, kInf) : scoreApplied<N, W>(c, m, 1, -kInf - 1, best);

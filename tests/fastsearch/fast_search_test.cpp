@@ -222,6 +222,27 @@ TEST(FastSearch, TheBenchSignatureIsTheKeptOne) {
     EXPECT_EQ(benchSignature(), kept);
 }
 
+// Every root move loses the king: the threads search below -9001 (Black:
+// above 9001) only in the merge, in order, as the single thread does.
+TEST(FastSearchTraps, ThreadedRootsWhoseKingIsLostEverywhere) {
+    struct Lost {
+        const char* placement;
+        bool white;
+        int halfMoves, leftover, word;
+    } cases[] = {
+        {"ka3 Ra5 Qc1 Pc3 Kd1 Qe6 rf5", false, 36, 4, 1840},
+        {"ra2 Pb3 pb4 pb5 Rc1 Kd3 qd4 pd5 ke5 re6 Pf3 pf5", true, 30, 0, -1585},
+        {"ra1 Pa3 rb5 pd4 kd6 Pe3 Kf1 Rf3 nf4 pf5 rf6", true, 41, 54, -1270},
+    };
+    for (const Lost& t : cases) {
+        for (int threads : {2, 4}) {
+            DiffCase c = handMade(talmiroRules(), t.placement, t.white, 4, t.halfMoves, t.leftover, t.word);
+            c.state.search.threads = threads;
+            EXPECT_EQ(compareSearches(c), "") << t.placement << ", " << threads << " threads";
+        }
+    }
+}
+
 TEST(FastSearch, CallsItDoesNotHandleGoToTheReference) {
     GameState g = stateWith(kivoRules(), "Kc1 kh8", 10);
     g.searchDepth = 2;
