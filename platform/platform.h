@@ -3,6 +3,7 @@
 // HostOps; everything else (screen, console) is shared.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -44,6 +45,10 @@ struct Platform {
     uint32_t seed = 0;
     int searchThreads = 1;      // --threads (or the default), handed to the game's search
     int searchTableMb = 64;     // --hash-mb
+    // --fen and its companions, checked by the host; empty fen: none given.
+    std::string startFen;
+    int startFenLevel = 0;      // 0: the level is asked
+    std::string startComputer;  // "white", "black", "both" or "": the side to move
 };
 
 // The key test and the key read may end the run instead of returning: the

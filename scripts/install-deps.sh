@@ -12,8 +12,15 @@ play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
 # Testing, on top of that: GoogleTest; a virtual X display, keys sent to the
 # window, screenshots and picture comparison, and Python for the window close
 # request (the window smoke test); desktop-entry and manual-page checks (the
-# install test); the largest resident size of a run (tools/headless_memory.sh).
-test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db time)
+# install test); the largest resident size of a run (tools/headless_memory.sh);
+# stockfish for the mate check of tools/kivopos_mates.py.
+test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db time stockfish)
+# The pages: emscripten builds them, headless Chromium runs them (driven
+# from Node with playwright-core, installed by npm from tests/web's lock).
+test_pkgs+=(emscripten chromium nodejs)
+# npm: Debian's package, unless the installed Node brings its own (and
+# conflicts with it).
+command -v npm >/dev/null 2>&1 || test_pkgs+=(npm)
 # The Debian package: its library dependencies (dpkg-shlibdeps) and checks.
 package_pkgs=(dpkg-dev lintian)
 

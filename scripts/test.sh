@@ -18,3 +18,8 @@ echo "=== replay signature ==="
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j"$jobs" --target kivo kivopos talmiro zorvik
 tests/replay/signature.sh build/default build/debug build/asan
+# The pages: the web build, then headless Chromium against the native build.
+echo "=== web ==="
+cmake --preset web >/dev/null
+cmake --build --preset web -j"$jobs"
+(cd tests/web && npm ci --no-audit --no-fund && npm test)

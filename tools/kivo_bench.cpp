@@ -42,7 +42,13 @@ namespace {
     std::exit(2);
 }
 
-int defaultThreads() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8); }
+int defaultThreads() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 1;
+#else
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+#endif
+}
 
 struct BenchOptions {
     bool useReference = true, useFast = true, level9 = true, games = false;

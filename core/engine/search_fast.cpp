@@ -1102,7 +1102,11 @@ template <int N, bool W>
 i16 root(Ctx<N>& c, Move& out) {
     MoveList l;
     generate<N, W>(c, l);
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    const int threads = 1;  // a thread would abort there
+#else
     const int threads = std::clamp(c.g.search.threads, 1, 64);
+#endif
     if (threads > 1 && c.depth >= 4 && l.n >= 2) return rootParallel<N, W>(c, l, out, threads);
     return rootSequential<N, W>(c, l, out);
 }

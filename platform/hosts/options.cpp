@@ -89,6 +89,28 @@ bool setHashMb(HostOptions& o, const std::string& value, std::string& error) {
     return false;
 }
 
+// A start position for the program that takes one (KIVOPOS); the host has
+// the program check the FEN itself.
+bool setFen(HostOptions& o, const std::string& value, std::string&) {
+    o.fen = value;
+    return o.hasFen = true;
+}
+
+bool setFenLevel(HostOptions& o, const std::string& value, std::string& error) {
+    if (wholeNumber(std::string_view(value), o.fenLevel) && o.fenLevel >= 1 && o.fenLevel <= 5) return true;
+    error = "--fen-level needs a level from 1 to 5, not \"" + value + "\"";
+    return false;
+}
+
+bool setComputer(HostOptions& o, const std::string& value, std::string& error) {
+    if (value == "white" || value == "black" || value == "both") {
+        o.computer = value;
+        return true;
+    }
+    error = "--computer needs white, black or both, not \"" + value + "\"";
+    return false;
+}
+
 template <std::string HostOptions::*Field>
 bool setFile(HostOptions& o, const std::string& value, std::string&) {
     o.*Field = value;
@@ -125,6 +147,12 @@ const OptionRow kOptions[] = {
     {"--threads", "N", false, setThreads,
      "threads of the computer's search, 1 to 64 (default: the cores, at most 8)"},
     {"--hash-mb", "N", false, setHashMb, "megabytes of the search's table, 0 to 4096 (default 64)"},
+    {"--fen", "FEN", false, setFen,
+     "(kivopos) the first setting's position and side to move, in place\n"
+     "of the setup dialog"},
+    {"--fen-level", "N", false, setFenLevel, "(with --fen) the level 1 to 5, in place of the level question"},
+    {"--computer", "SIDE", false, setComputer,
+     "(with --fen) white, black or both (default: the side to move)"},
     {"--help", "", false, setHelp, "this text"},
     {"--version", "", false, setVersion, "the program's name and version"},
 };
@@ -241,7 +269,8 @@ std::string usageText(const char* programName) {
         }
         u += left + std::string(help) + "\n";
     }
-    u += "Every option but --seed, --threads, --hash-mb, --help and --version needs --headless.\n"
+    u += "Every option but --seed, --threads, --hash-mb, --fen, --fen-level, --computer, --help\n"
+         "and --version needs --headless.\n"
          "Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line or an\n"
          "output that cannot be written, 3 the key script ran out, 4 the virtual clock\n"
          "passed --max-virtual-ms, 5 an output failed during the run, 128+N signal N.\n";
@@ -285,6 +314,10 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
     if (out.help || out.version) return true;
     if (firstHeadlessOnly && !out.headless) {
         errorText = std::string(firstHeadlessOnly->name) + " needs --headless";
+        return false;
+    }
+    if (!out.hasFen && (out.fenLevel != 0 || !out.computer.empty())) {
+        errorText = std::string(out.fenLevel != 0 ? "--fen-level" : "--computer") + " needs --fen";
         return false;
     }
     if (std::find(given.begin(), given.end(), findOption("--keys")) != given.end() && !out.keysFile.empty()) {

@@ -30,6 +30,12 @@ struct HostOptions {
     std::string screenshotFile, transcriptFile, tonesFile, stateFile;
     int threads = 0;    // --threads: the search's threads (0: the machine's cores, at most 8)
     int hashMb = 64;    // --hash-mb: the search's table (0: none)
+    // --fen FEN [--fen-level N] [--computer white|black|both]: a start
+    // position in place of the setup dialog (only a program that takes one).
+    bool hasFen = false;
+    std::string fen;
+    int fenLevel = 0;        // 0: the level is asked
+    std::string computer;    // "": the side to move
 };
 
 // Reads the command line only (no file is touched). False with errorText

@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/hosts/picture.h"
+#include "platform/hosts/render.h"
 
 namespace kivo {
 namespace {
@@ -261,12 +261,8 @@ void present(Window& w, bool cursorVisible) {
         renderScreen(*w.screen, w.picture);
     } else {
         renderConsole(*w.console, w.picture);
-        const int row = w.console->row, col = std::min(w.console->col, ConsoleCols - 1);
-        if (cursorVisible && w.showCursor && row < ConsoleRows)
-            for (int y = 13; y < 15; ++y)
-                for (int x = 0; x < 8; ++x)
-                    w.picture.rgb[static_cast<size_t>(row * 16 + y) * w.picture.width + col * 8 + x] =
-                        paletteRgb[w.cursorColour & 15];
+        if (cursorVisible && w.showCursor)
+            drawConsoleCursor(w.picture, w.console->row, w.console->col, w.cursorColour);
     }
     SDL_Rect src{0, 0, w.picture.width, w.picture.height};
     SDL_UpdateTexture(w.texture, &src, w.picture.rgb.data(), w.picture.width * 4);

@@ -2,6 +2,9 @@
 // and search, its computer turn and depth policy, and its program flow. The
 // rules descriptor points at them; the shared code never names the program.
 #pragma once
+#include <string>
+#include <string_view>
+
 #include "core/engine/state.h"
 
 namespace kivo::kivopos {
@@ -16,6 +19,24 @@ void askSetupPosition(GameState& g, Position& position);
 // 500 Hz for 700 ms, whatever soundOn says.
 void beepBadSquare(GameState& g);
 
+// --- a start position from a FEN line (--fen), in place of the dialog
+
+struct FenSetup {
+    Position position;  // evaluation word 0
+    Square whiteKing, blackKing;
+    bool whiteToMove = true;
+};
+// Reads the board and the side to move; castling, en passant and the move
+// counters are ignored. False with error naming what is wrong: not 8 ranks of
+// 8 squares, an unknown piece letter, a missing king or more of a kind than
+// the dialog takes (one king, nine of every other kind), a side that is not
+// w or b.
+bool parseFen(std::string_view text, FenSetup& out, std::string& error);
+// Who the computer plays in a game set up from a FEN line.
+enum class ComputerSide { SideToMove, White, Black, Both };
+// What the dialog would have set for this position, with sound on.
+void setUpFromFen(GameState& g, const FenSetup& s, ComputerSide computer);
+
 // --- the engine
 
 // The move application with KIVOPOS's terms: king and pawn steps by the game's
@@ -24,8 +45,15 @@ void beepBadSquare(GameState& g);
 void applyMove(GameState& g, Position& p, Move m, i16 ply);
 // The search: leaves unbiased, 9999 as the starting best, stalemate worth
 // 3000 to the stalemated side, mates verified at ply searchDepth - 1, a
-// capture extension at searchDepth 2.
+// capture extension at searchDepth 2. A reply to a root move with no move
+// that keeps its king, and its king not attacked, is a stalemate, also when
+// a mate was found in a line under it.
 i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply);
+// The same search with the stalemate check of the reply to a root move
+// skipped whenever any mate was confirmed under that reply, as the rules
+// were first stated: it can score a stalemating root move as a mate. Kept
+// for the tests, which compare the two.
+i16 searchBestMoveLiteral(GameState& g, bool whiteToMove, Move& out, i16 ply);
 
 // --- the computer's turn and the depth policy
 void playTurn(GameState& g);

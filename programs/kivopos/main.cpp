@@ -3,5 +3,6 @@
 #include "programs/common/programs.h"
 
 int main(int argc, char** argv) {
-    return kivo::runHosted(argc, argv, "kivopos", &kivo::runGame, &kivo::kivoposRules());
+    return kivo::runHosted(argc, argv, "kivopos", &kivo::runGame, &kivo::kivoposRules(),
+                           &kivo::kivoposCheckFen);
 }

@@ -1,6 +1,9 @@
 // KIVOPOS's program flow: each setting starts with the setup dialog and plays
 // exactly one game, followed by the cool-game prompt and the closing scene;
 // a text question then offers a new setting.
+#include <cstdio>
+#include <string>
+
 #include "core/display/display.h"
 #include "core/flow/flow.h"
 #include "core/interaction/interaction.h"
@@ -39,16 +42,54 @@ bool askOtherSettings(GameState& g) {
     return isYes(key);
 }
 
+// The --fen setting, in place of the dialog and perhaps of the level
+// question; false when none was given. The host has checked the text.
+bool setUpFromCommandLine(GameState& g) {
+    const Platform& p = *g.platform;
+    if (p.startFen.empty()) return false;
+    FenSetup s;
+    std::string error;
+    if (!parseFen(p.startFen, s, error)) return false;
+    const ComputerSide side = p.startComputer == "white"   ? ComputerSide::White
+                              : p.startComputer == "black" ? ComputerSide::Black
+                              : p.startComputer == "both"  ? ComputerSide::Both
+                                                           : ComputerSide::SideToMove;
+    setUpFromFen(g, s, side);
+    return true;
+}
+
+// After the game of a --fen setting, one line on standard output: its moves
+// and the last score ("moves: b3b5; lastScore: 9999"), so that a problem's
+// key move can be read without a screen.
+void reportGame(const GameState& g) {
+    std::string moves;
+    for (size_t i = 0; i + 4 <= g.gameRecord.size(); i += 4) {
+        if (!moves.empty()) moves += ' ';
+        moves += static_cast<char>('a' + g.gameRecord[i] - '1');
+        moves += g.gameRecord[i + 1];
+        moves += static_cast<char>('a' + g.gameRecord[i + 2] - '1');
+        moves += g.gameRecord[i + 3];
+    }
+    std::printf("moves: %s; lastScore: %d\n", moves.c_str(), g.lastScore);
+    std::fflush(stdout);
+}
+
 int runProgram(GameState& g) {
     Platform& p = *g.platform;
     showIntro(g);
+    // A position from the command line serves the first setting; every later
+    // one is typed in.
+    bool fromCommandLine = setUpFromCommandLine(g);
     do {
-        askSetupPosition(g, g.startPosition);
-        g.level = askLevel(g);
+        if (!fromCommandLine) askSetupPosition(g, g.startPosition);
+        g.level = fromCommandLine && p.startFenLevel != 0 ? static_cast<i16>(p.startFenLevel) : askLevel(g);
+        const bool reportMoves = fromCommandLine;
+        fromCommandLine = false;
         g.timeLimitOn = askClock(g);
         if (!initGraphics(g)) return 1;
         // One game per setting, from the side to move the dialog chose.
         playOneGame(g);
+        if (reportMoves) reportGame(g);
         askCoolGame(g);
         runClosingScene(g);
         setColour(p.screen, colour::LightGrey);

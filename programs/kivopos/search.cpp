@@ -2,7 +2,16 @@
 // captured king decides the line, with stalemate worth 3000 to the
 // stalemated side, mates verified one ply above the leaves, and one more ply
 // after a capture and recapture at searchDepth 2.
+//
+// Two variants share the code. The literal one skips the stalemate check of
+// the reply to a root move whenever a mate was confirmed anywhere under that
+// reply, also in a line that began with a reply losing the king at once, and
+// so can score a stalemating root move as a mate. The mended one (the
+// program's) then asks whether the side to move has any move that keeps its
+// king: with none, and the king not attacked now, the reply is a stalemate.
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/engine/engine.h"
 #include "core/engine/generators.h"
@@ -24,16 +33,18 @@ struct Outcome {
     bool noMoveAtAll;  // the side to move had no move (only set for check entries)
 };
 
+template <bool Mended>
 Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry);
 
 // The other side moves again at once in the same position, one ply above the
 // leaves; the evaluation word is kept.
+template <bool Mended>
 Outcome moveAgain(GameState& g, bool otherWhite, bool stuck) {
     Position& p = g.position;
     const i16 saved = p.score;
     Move scratch{};
-    const Outcome o = searchNode(g, otherWhite, scratch, g.searchDepth,
-                                 stuck ? Entry::CheckOfStuckSide : Entry::Normal);
+    const Outcome o = searchNode<Mended>(g, otherWhite, scratch, g.searchDepth,
+                                         stuck ? Entry::CheckOfStuckSide : Entry::Normal);
     p.score = saved;
     return o;
 }
@@ -52,15 +63,47 @@ bool extendAfterCapture(GameState& g) {
 
 // The shared generators with KIVOPOS's move application, its search for the
 // replies and its piece codes.
+template <bool Mended>
 struct KivoposMoves {
     static void apply(GameState& g, Position& p, Move m, i16 ply) { kivo::applyMove(g, p, m, ply); }
     static i16 search(GameState& g, bool white, Move& out, i16 ply) {
-        return searchNode(g, white, out, ply, Entry::Normal).score;
+        return searchNode<Mended>(g, white, out, ply, Entry::Normal).score;
     }
     static i16 knightCode(const GameState& g) { return g.rules->knightCode; }
     static i16 bishopCode(const GameState& g) { return g.rules->bishopCode; }
 };
 
+// The moves of the side to move, each answered only by the test whether the
+// other side can take the king at once (the test of the mate checks).
+struct KeepsKingProbe {
+    static void apply(GameState& g, Position& p, Move m, i16 ply) { kivo::applyMove(g, p, m, ply); }
+    static i16 search(GameState& g, bool white, Move&, i16) {
+        return moveAgain<true>(g, white, false).score;
+    }
+    static i16 knightCode(const GameState& g) { return g.rules->knightCode; }
+    static i16 bishopCode(const GameState& g) { return g.rules->bishopCode; }
+};
+
+// Whether the side to move has a move after which its king cannot be taken
+// at once (the other side's best is short of the mate checks' 9000). Leaves
+// the position, its word and the E values as it found them.
+bool hasMoveKeepingKing(GameState& g, bool white, i16 ply) {
+    i16 saved[3];
+    std::copy(std::begin(g.evalBeforePly), std::end(g.evalBeforePly), saved);
+    SearchNode node;
+    node.whiteToMove = white;
+    node.ply = ply;
+    node.bestScore = white ? wrap16(-kStartBest) : kStartBest;
+    if (white) {
+        scanSquares<8, KeepsKingProbe, true>(g, node);
+    } else {
+        scanSquares<8, KeepsKingProbe, false>(g, node);
+    }
+    std::copy(saved, saved + 3, g.evalBeforePly);
+    return white ? node.bestScore > -KingLostScore : node.bestScore < KingLostScore;
+}
+
+template <bool Mended>
 Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     Position& p = g.position;
     if (ply == 1) g.mateConfirmed = false;
@@ -76,9 +119,9 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
 
     const uint64_t movesBefore = g.movesTried;
     if (white) {
-        scanSquares<8, KivoposMoves, true>(g, node);
+        scanSquares<8, KivoposMoves<Mended>, true>(g, node);
     } else {
-        scanSquares<8, KivoposMoves, false>(g, node);
+        scanSquares<8, KivoposMoves<Mended>, false>(g, node);
     }
     i16 best = node.bestScore;
 
@@ -90,19 +133,25 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     const bool stuck = g.movesTried == movesBefore && g.searchDepth == 1;
     if (allLost && stuck && entry == Entry::CheckOfStuckSide) return {best, true};
 
+    bool mateHere = false;  // this node's own check found the king attacked
     if (allLost && ply == g.searchDepth - 1) {
-        const Outcome v = moveAgain(g, !white, stuck);
+        const Outcome v = moveAgain<Mended>(g, !white, stuck);
         if (v.noMoveAtAll) {
             best = 0;
         } else if (white ? v.score <= -KingLostScore : v.score >= KingLostScore) {
             g.mateConfirmed = true;
+            mateHere = true;
         } else {
             best = white ? kStalemate : wrap16(-kStalemate);
         }
     }
     const bool stillAllLost = white ? best < -KingLostScore : best > KingLostScore;
-    if (stillAllLost && ply == 1 && !g.mateConfirmed) {
-        const Outcome v = moveAgain(g, !white, stuck);
+    // A mate confirmed under this node counts only when the side to move has
+    // a move that keeps its king; the mate found in a line that began with an
+    // impossible reply says nothing about this node.
+    if (stillAllLost && ply == 1 &&
+        !(g.mateConfirmed && (!Mended || mateHere || hasMoveKeepingKing(g, white, ply)))) {
+        const Outcome v = moveAgain<Mended>(g, !white, stuck);
         if (v.noMoveAtAll) {
             best = 0;
         } else if (white ? v.score > -KingLostScore : v.score < KingLostScore) {
@@ -117,7 +166,11 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
 }  // namespace
 
 i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply) {
-    return searchNode(g, whiteToMove, out, ply, Entry::Normal).score;
+    return searchNode<true>(g, whiteToMove, out, ply, Entry::Normal).score;
+}
+
+i16 searchBestMoveLiteral(GameState& g, bool whiteToMove, Move& out, i16 ply) {
+    return searchNode<false>(g, whiteToMove, out, ply, Entry::Normal).score;
 }
 
 }  // namespace kivo::kivopos

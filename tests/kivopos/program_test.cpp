@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 struct ProgramRun {
     int exitCode = -1;
+    std::string output;  // standard output and error
     std::string transcript;
     std::vector<std::string> states;  // one line per game, one at exit
 };
@@ -34,14 +35,16 @@ std::string binaryDir() {
     return env ? env : KIVO_BINARY_DIR;
 }
 
-ProgramRun runKivopos(std::string name, const std::string& keys) {
+// Runs a program headless with the keys and any further options.
+ProgramRun runProgram(const std::string& program, std::string name, const std::string& keys,
+                      const std::string& options = "") {
     for (char& ch : name) {
         if (ch == ' ') ch = '_';
     }
     const fs::path dir = fs::temp_directory_path() / ("kivopos_" + name + "_" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "keys.txt") << keys;
-    const std::string cmd = binaryDir() + "/programs/kivopos/kivopos --headless --seed 7" +
+    const std::string cmd = binaryDir() + "/programs/" + program + "/" + program + " --headless --seed 7 " + options +
                             " --keys-file " + (dir / "keys.txt").string() +
                             " --transcript " + (dir / "transcript.txt").string() +
                             " --state " + (dir / "state.json").string() + " > " +
@@ -49,11 +52,16 @@ ProgramRun runKivopos(std::string name, const std::string& keys) {
     ProgramRun r;
     const int status = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.output = readFile(dir / "out.txt");
     r.transcript = readFile(dir / "transcript.txt");
     std::istringstream states(readFile(dir / "state.json"));
     for (std::string line; std::getline(states, line);) r.states.push_back(line);
     fs::remove_all(dir);
     return r;
+}
+
+ProgramRun runKivopos(const std::string& name, const std::string& keys, const std::string& options = "") {
+    return runProgram("kivopos", name, keys, options);
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -153,6 +161,63 @@ TEST(KivoposProgram, TypedInPositionsThatNoGameReachesPlayOnWithoutAFault) {
         EXPECT_EQ(r.exitCode, 0) << c.what;
         ASSERT_EQ(r.states.size(), 2u) << c.what;
         EXPECT_FALSE(has(r.states[0], "\"gameRecord\":\"\"")) << c.what << ": no move was played";
+    }
+}
+
+TEST(KivoposProgram, APositionFromAFenLineTakesThePlaceOfTheDialogInTheFirstSetting) {
+    // A mate in two at level 4, the computer playing the side to move: the key
+    // move and the game ends. Then a typed-in setting, ended at once.
+    const ProgramRun r = runKivopos("fen", std::string("{enter}") + "n" + "y" + "y" + kBareKings + "y2n" + "1n" +
+                                               "{esc}" + kFinish,
+                                    "--fen '8/2K2Q2/8/k7/8/8/8/8 w KQkq - 0 1' --fen-level 4");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "moves: f7b3; lastScore: 9999\n");
+    ASSERT_EQ(r.states.size(), 3u);
+    EXPECT_TRUE(has(r.states[0], "\"gameRecord\":\"6723\"")) << r.states[0];
+    EXPECT_TRUE(has(r.states[0], "\"lastScore\":9999,")) << r.states[0];
+    EXPECT_TRUE(has(r.states[0], "\"level\":4,")) << r.states[0];
+    // The intro leads straight to the clock question; the second setting asks
+    // everything.
+    EXPECT_TRUE(has(r.transcript, "PRESS ENTER \f\n\n    Game ends when time is up (Y/N) >")) << r.transcript;
+    const size_t dialog = r.transcript.find("White King's square >");
+    ASSERT_NE(dialog, std::string::npos);
+    EXPECT_EQ(r.transcript.find("White King's square >", dialog + 1), std::string::npos);
+    EXPECT_GT(r.transcript.find("What level do you want?"), dialog);
+
+    // Without --fen-level the level is asked.
+    const ProgramRun asked =
+        runKivopos("fen level", std::string("{enter}") + "4n" + kFinish, "--fen '8/2K2Q2/8/k7/8/8/8/8 w'");
+    EXPECT_EQ(asked.exitCode, 0);
+    EXPECT_TRUE(has(asked.transcript, "PRESS ENTER \f\n\n\n\nWhat level do you want?")) << asked.transcript;
+    EXPECT_EQ(asked.output, "moves: f7b3; lastScore: 9999\n");
+}
+
+TEST(KivoposProgram, AFenLineItCannotTakeIsRefusedWithTheReason) {
+    struct Case {
+        const char* program;
+        const char* options;
+        const char* message;
+    } cases[] = {
+        {"kivopos", "--fen '8/8/8/8/8/8/8 w'", "kivopos: --fen: the FEN has 7 ranks, not 8"},
+        {"kivopos", "--fen 'k7/8/8/8/8/8/8/K6 w'", "kivopos: --fen: rank 1 of the FEN has 7 squares, not 8"},
+        {"kivopos", "--fen 'k7/8/8/8/8/8/8/K8 w'", "kivopos: --fen: rank 1 of the FEN has more than 8 squares"},
+        {"kivopos", "--fen 'k7/8/8/8/8/8/8/K6X w'", "kivopos: --fen: unknown piece letter 'X' in the FEN"},
+        {"kivopos", "--fen 'k7/8/8/8/8/8/8/K6K w'", "kivopos: --fen: the FEN has 2 White kings"},
+        {"kivopos", "--fen 'k7/8/8/8/8/8/8/8 w'", "kivopos: --fen: the FEN has no White king"},
+        {"kivopos", "--fen 'k7/pppppppp/pp6/8/8/8/8/K7 b'", "kivopos: --fen: the FEN has 10 Black pawns; at most 9"},
+        {"kivopos", "--fen 'k7/8/8/8/8/8/8/K7'", "kivopos: --fen: the FEN needs the side to move (w or b)"},
+        {"kivopos", "--fen 'k7/8/8/8/8/8/8/K7 white'", "kivopos: --fen: the side to move in the FEN is \"white\""},
+        {"kivopos", "--fen 'k7/8/8/8/8/8/8/K7 w' --fen-level 6", "kivopos: --fen-level needs a level from 1 to 5"},
+        {"kivopos", "--fen 'k7/8/8/8/8/8/8/K7 w' --computer red", "kivopos: --computer needs white, black or both"},
+        {"kivopos", "--computer both", "kivopos: --computer needs --fen"},
+        {"kivo", "--fen 'k7/8/8/8/8/8/8/K7 w'", "kivo: --fen is not an option of this program"},
+        {"talmiro", "--fen 'k7/8/8/8/8/8/8/K7 w'", "talmiro: --fen is not an option of this program"},
+        {"zorvik", "--fen 'k7/8/8/8/8/8/8/K7 w'", "zorvik: --fen is not an option of this program"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = runProgram(c.program, std::string(c.program) + " bad fen", "{enter}", c.options);
+        EXPECT_EQ(r.exitCode, 2) << c.options;
+        EXPECT_TRUE(has(r.output, c.message)) << c.options << ": " << r.output;
     }
 }
 

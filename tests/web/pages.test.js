@@ -1,0 +1,106 @@
+// The four programs in headless Chromium against the native headless host:
+// the same key script gives the same pictures, game states, tones and exit
+// code; the page stays responsive while the computer thinks; keys behave as
+// players expect (no scrolling), and the touch keypad plays a move.
+'use strict';
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const site = require('./site.js');
+
+let server, browser, workDir;
+// The page's pictures, for a person to look at.
+const shotDir = process.env.KIVO_PAGE_SHOTS || path.join(site.siteDir, '..', 'page-shots');
+
+before(async () => {
+  server = await site.startServer();
+  browser = await site.launchBrowser();
+  workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo-web-'));
+  fs.mkdirSync(shotDir, { recursive: true });
+});
+
+after(async () => {
+  await browser.close();
+  await server.close();
+  fs.rmSync(workDir, { recursive: true, force: true });
+});
+
+async function openPage(program, query, options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 }, ...options });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  await page.goto(`${server.url}${program}.html${query}`);
+  return { page, context, problems };
+}
+
+// The clocks' digits run in real time in the page: their boxes are left out.
+const clockBoxes = [{ x: 170, y: 440, w: 101, h: 36 }, { x: 370, y: 440, w: 101, h: 36 }];
+
+function assertSamePictures(name, pageRun, native) {
+  assert.deepEqual(Object.keys(pageRun.shots).sort(), Object.keys(native.shots).sort(), `${name}: pictures taken`);
+  for (const [shot, expected] of Object.entries(native.shots)) {
+    const got = pageRun.shots[shot];
+    assert.equal(got.barPixels, 0, `${name}/${shot}: the console's bars are black`);
+    const masks = got.height === 480 ? clockBoxes : [];
+    assert.equal(site.differingPixels(got, expected, masks), 0, `${name}/${shot}: pixels differ from the native host`);
+  }
+}
+
+// The tones keep the native host's timing (the page follows a deadline):
+// each change comes within 25 ms of the native spacing from the one before,
+// the time the game waited for keys left out (the native host's virtual
+// clock does not run then).
+function assertToneTiming(name, pageTones, nativeTones) {
+  assert.deepEqual(pageTones.map((t) => t[1]), nativeTones.map((t) => t[1]), `${name}: the same tones`);
+  assert.ok(pageTones.length > 10, `${name}: too few tones to compare`);
+  for (let i = 1; i < pageTones.length; ++i) {
+    const pageGap = pageTones[i][0] - pageTones[i - 1][0], nativeGap = nativeTones[i][0] - nativeTones[i - 1][0];
+    assert.ok(Math.abs(pageGap - nativeGap) <= 25, `${name}: tone ${i} after ${pageGap.toFixed(1)} ms, native ${nativeGap} ms`);
+  }
+}
+
+const cases = [
+  { name: 'kivo-game', program: 'kivo', seed: 1, tones: true,
+    // The intro, a move and the computer's reply, ESC, the closing scene cut short, the farewell.
+    script: '{shot intro}{enter}nyy1n{shot board}{right}{enter}{up}{up}{enter}{shot reply}{esc}n{shot settings}n{wait 0}{enter}{shot closing}{enter}' },
+  { name: 'talmiro-level9', program: 'talmiro', seed: 3, watchSearch: true,
+    script: '{enter}nyn9n{shot board}{enter}{up}{enter}{shot reply}{esc}nn{wait 0}{enter}{enter}' },
+  { name: 'zorvik-game', program: 'zorvik', seed: 4,
+    script: '{enter}nyn2n{shot board}{right}{enter}{up}{enter}{shot reply}{esc}nn{wait 0}{enter}{enter}' },
+  { name: 'kivopos-mate', program: 'kivopos', seed: 7,
+    // White Kg6, Ra1 against Kh8 at level 2: the computer (White) finds Ra8 mate.
+    script: '{enter}g601a1000h800000{shot position}ynnn2n{shot key-move}y{wait 0}{enter}n' },
+];
+
+for (const c of cases) {
+  test(`${c.name}: the page shows and plays what the native host does`, async () => {
+    const native = site.runNative(c.program, c.seed, c.script, path.join(workDir, c.name));
+    const { page, context, problems } = await openPage(c.program, `?seed=${c.seed}`);
+    try {
+      const shotAt = {};
+      const onShot = async (shot) => {
+        shotAt[shot] = Date.now();
+        await page.locator('#screen').screenshot({ path: path.join(shotDir, `${c.name}-${shot}.png`) });
+        if (c.watchSearch && shot === 'board') await page.evaluate(() => { window.kivo.longestFrameGapMs = 0; });
+        if (c.watchSearch && shot === 'reply') shotAt.gap = await page.evaluate(() => window.kivo.longestFrameGapMs);
+      };
+      const run = await site.runPage(page, site.parseScript(c.script), { onShot });
+      assert.deepEqual(problems, []);
+      assert.equal(run.code, native.code, `${c.name}: exit code`);
+      assert.deepEqual(run.states, native.states, `${c.name}: game states`);
+      assertSamePictures(c.name, run, native);
+      if (c.tones) assertToneTiming(c.name, run.tones, native.tones);
+      if (c.watchSearch) {
+        // The level-9 reply took over a second, and the page kept painting
+        // all along (a page that ran the search itself would stop for all of it).
+        assert.ok(shotAt.reply - shotAt.board > 1000, 'the search was too short to tell');
+        assert.ok(shotAt.gap < 400, `the page stopped painting for ${shotAt.gap} ms during the search`);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+}
