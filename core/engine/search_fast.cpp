@@ -718,8 +718,10 @@ inline uint64_t nodeKey(const Ctx<N>& c, int ply) {
                           (count << 24) + (W ? 1ULL << 44 : 0));
 }
 
-inline uint64_t load(uint64_t& word) { return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed); }
-inline void save(uint64_t& word, uint64_t v) { std::atomic_ref<uint64_t>(word).store(v, std::memory_order_relaxed); }
+// Relaxed atomic access to a table word (the compilers' builtins: not every
+// standard library here has std::atomic_ref).
+inline uint64_t load(uint64_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
+inline void save(uint64_t& word, uint64_t v) { __atomic_store_n(&word, v, __ATOMIC_RELAXED); }
 
 inline TableHit probe(const SearchTable& t, uint64_t key) {
     TableHit hit;
