@@ -784,6 +784,13 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     uint16_t bestMove = kNoMove;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
+    // A window reaching past a won king needs the generation order. Most
+    // nodes do not win it: a test up to the edge, in any order, answers
+    // them; only a node that reaches the edge is searched again.
+    if (!anyOrder && ply >= 2 && (W ? lo < KingLostScore : hi > -KingLostScore)) {
+        const int r = W ? node<N, W>(c, ply, lo, PastKingLost) : node<N, W>(c, ply, -PastKingLost, hi);
+        if (W ? r < PastKingLost : r > -PastKingLost) return r;
+    }
     const bool useTable = ply >= 2 && ply <= c.depth - 2 && c.table;
     uint64_t key = 0;
     if (useTable) {
