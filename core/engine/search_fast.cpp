@@ -91,6 +91,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -958,11 +959,13 @@ i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
 // scores of earlier moves already known: the best at its turn is at least
 // each of them. The window never starts below -9001 (Black: above 9001), so
 // the reply may search in any order; a result below that edge while the
-// best is still below it too is searched again in the merge. The main thread then goes through the moves in order exactly as
-// the sequential root: the stop after a passing piece, the tie rule, the
-// leaf children (which read the count of the moves before them), the count
-// bookkeeping; a move whose search read that count is searched again here.
-// The generator is left as after the last move the reference tries.
+// best is still below it too is searched again in the merge. The main
+// thread then goes through the moves in order exactly as the sequential
+// root: the stop after a passing piece, the tie rule, the leaf children
+// (which read the count of the moves before them), the count bookkeeping; a
+// move whose search read that count, or that was not searched, is searched
+// again here. The generator is left as after the last move the reference
+// tries.
 struct RootResult {
     bool skipped = true;  // not searched (a leaf, or after a passing piece)
     int bound = 0;  // the window's near edge
@@ -1061,7 +1064,11 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
         workerMoves += wg.movesTried;
     };
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+    try {
+        for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // no more threads to be had: the ones there do the work
+    }
     work();
     for (std::thread& t : helpers) t.join();
     g.movesTried += workerMoves;
