@@ -49,6 +49,15 @@ struct Platform {
     std::string startFen;
     int startFenLevel = 0;      // 0: the level is asked
     std::string startComputer;  // "white", "black", "both" or "": the side to move
+    // Keeping games (--pgn): the host's sink for every finished game as PGN
+    // text, with its own context; null: no game is kept. gameDate is the date
+    // the games carry ("????.??.??" where the host keeps no calendar).
+    void (*keepGame)(Platform&, std::string_view pgn) = nullptr;
+    void* keepGameContext = nullptr;
+    std::string gameDate = "????.??.??";
+    // A layer between the game and the host's ops (recording or replaying
+    // keys): its own data; the host's ops it wraps are kept in it.
+    void* keyLayer = nullptr;
 };
 
 // The key test and the key read may end the run instead of returning: the

@@ -9,15 +9,22 @@ set -euo pipefail
 
 # Building and playing: the compiler, the build tools, SDL2 and libpng.
 play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
-# Testing, on top of that: GoogleTest; a virtual X display, keys sent to the
-# window, screenshots and picture comparison, and Python for the window close
-# request (the window smoke test); desktop-entry and manual-page checks (the
-# install test); the largest resident size of a run (tools/headless_memory.sh);
-# stockfish for the mate check of tools/kivopos_mates.py.
-test_pkgs=(libgtest-dev xvfb xauth xdotool imagemagick python3 desktop-file-utils man-db time stockfish)
+# Testing, on top of that: GoogleTest; a virtual X display, a window manager,
+# keys sent to the window, window sizes and a client killed (xwininfo, xprop,
+# xkill), screenshots and picture comparison, a terminal for the output
+# (script), and Python for the window close request (the window smoke test);
+# desktop-entry and manual-page checks (the install test); the largest
+# resident size of a run (tools/headless_memory.sh); stockfish for the mate
+# check of tools/kivopos_mates.py.
+test_pkgs=(libgtest-dev xvfb xauth xdotool openbox x11-utils x11-apps bsdutils imagemagick python3
+           desktop-file-utils man-db time stockfish)
 # The pages: emscripten builds them, headless Chromium runs them (driven
 # from Node with playwright-core, installed by npm from tests/web's lock).
 test_pkgs+=(emscripten chromium nodejs)
+# The readers that check the kept games: pgn-extract, Fairy-Stockfish (the
+# 6x6 game's moves) and an npm PGN parser (installed below from
+# tests/pgn/package-lock.json).
+test_pkgs+=(pgn-extract fairy-stockfish)
 # npm: Debian's package, unless the installed Node brings its own (and
 # conflicts with it).
 command -v npm >/dev/null 2>&1 || test_pkgs+=(npm)
@@ -32,7 +39,9 @@ if [ "${1:-}" = "--list" ]; then
   shift
   [ $# -eq 1 ] || usage
 fi
-case "${1:-test}" in
+mode=${1:-test}
+root=$(cd "$(dirname "$0")/.." && pwd)
+case "$mode" in
   play) pkgs=("${play_pkgs[@]}") ;;
   test) pkgs=("${play_pkgs[@]}" "${test_pkgs[@]}") ;;
   package) pkgs=("${play_pkgs[@]}" "${package_pkgs[@]}") ;;
@@ -48,7 +57,16 @@ missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The tests' npm packages, at the versions of the lock file.
+npm_packages() {
+  if [ "$mode" = test ] && [ ! -d "$root/tests/pgn/node_modules/@mliebelt/pgn-parser" ]; then
+    (cd "$root/tests/pgn" && npm ci --no-audit --no-fund)
+  fi
+}
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
+  exit 0
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -64,3 +82,4 @@ echo "installing: ${missing[*]}"
 # --no-upgrade: a package that is already installed is left at its version.
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y --no-upgrade "${missing[@]}"
+npm_packages

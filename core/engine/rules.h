@@ -57,6 +57,10 @@ using ProgramFn = int (*)(GameState&);
 
 struct VariantRules {
     const char* programName = "kivo";  // as in --state "program"
+    // The game in PGN: the Variant tag (null: standard chess) and a note
+    // that describes a variant with no standard name.
+    const char* pgnVariant = nullptr;
+    const char* pgnVariantNote = nullptr;
 
     // --- board and pieces
     i16 boardSide = 8;

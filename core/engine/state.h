@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/engine/rules.h"
 #include "core/engine/types.h"
@@ -24,6 +25,13 @@ struct SearchTable;  // the fast search's transposition table (search_fast.h)
 struct SearchSettings {
     int threads = 1;   // 1..64
     int tableMb = 64;  // 0: no table
+};
+
+// A real move of the game and the piece it left on its destination (the
+// promoted piece after a promotion).
+struct PlayedMove {
+    Move move;
+    i16 placed = 0;
 };
 
 struct GameState {
@@ -51,6 +59,9 @@ struct GameState {
     Square whiteKingSquare, blackKingSquare;
     Move lastMove;
     std::string gameRecord;
+    std::vector<PlayedMove> playedMoves;  // every real move of the game, for keeping it
+    bool gameStartWhite = true;           // the side to move when the game started
+    int gameNumber = 0;                   // games started in this run
     std::string messageText;
     std::string statusText;
     ClockTime whiteClock, blackClock;
@@ -85,7 +96,9 @@ struct GameState {
 void initGameState(GameState& g, const VariantRules& rules, Platform* platform);
 
 // Appends the move's four digits (fromFile, fromRank, toFile, toRank) to the
-// game record while it is shorter than 252 characters.
+// game record while it is shorter than 252 characters, and the move with the
+// piece now on its destination to playedMoves. Called right after the move
+// was applied for real.
 void recordMove(GameState& g, Move m);
 
 }  // namespace kivo

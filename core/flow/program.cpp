@@ -8,6 +8,7 @@
 #include "core/engine/engine.h"
 #include "core/flow/flow.h"
 #include "core/interaction/interaction.h"
+#include "core/record/pgn.h"
 #include "core/sound/sound.h"
 
 namespace kivo {
@@ -91,6 +92,9 @@ void startGame(GameState& g) {
     // A typed-in start position comes with its side to move.
     if (r.hasFixedStartPosition) g.sideToMove = true;
     g.gameRecord.clear();
+    g.playedMoves.clear();
+    g.gameStartWhite = g.sideToMove;
+    ++g.gameNumber;
 }
 
 void showGameScreen(GameState& g) {
@@ -111,6 +115,7 @@ void playOneGame(GameState& g) {
     startGame(g);
     showGameScreen(g);
     runTurnLoop(g);
+    keepGame(g);
     reportState(*g.platform, stateJson(g));
     if (g.soundOn) playEndTune(g);
 }

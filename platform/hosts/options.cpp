@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/hosts/replay.h"
+
 namespace kivo {
 namespace {
 
@@ -147,6 +149,10 @@ const OptionRow kOptions[] = {
     {"--threads", "N", false, setThreads,
      "threads of the computer's search, 1 to 64 (default: the cores, at most 8)"},
     {"--hash-mb", "N", false, setHashMb, "megabytes of the search's table, 0 to 4096 (default 64)"},
+    {"--pgn", "FILE", false, setFile<&HostOptions::pgnFile>, "after every game, the game appended to FILE in PGN"},
+    {"--record", "FILE", false, setFile<&HostOptions::recordFile>, "(window) the run's keys and timing as a replay file"},
+    {"--replay", "FILE", false, setFile<&HostOptions::replayFile>,
+     "plays a replay file: headless at once, in the window at its speed"},
     {"--fen", "FEN", false, setFen,
      "(kivopos) the first setting's position and side to move, in place\n"
      "of the setup dialog"},
@@ -234,6 +240,7 @@ bool filesAreDistinct(const HostOptions& o, std::string& error) {
     std::vector<std::pair<std::string, std::string>> named = {  // (what, file)
         {"--keys-file", o.keysFile},     {"--screenshot", o.screenshotFile}, {"--transcript", o.transcriptFile},
         {"--tones", o.tonesFile},        {"--state", o.stateFile},
+        {"--pgn", o.pgnFile},            {"--record", o.recordFile},         {"--replay", o.replayFile},
     };
     std::map<std::string, std::string> shotFiles;  // one {shot} file may take several pictures
     for (const KeyScript::Shot& s : o.keys.shots) shotFiles.emplace(s.file, "{shot " + s.file + "}");
@@ -250,6 +257,29 @@ bool filesAreDistinct(const HostOptions& o, std::string& error) {
         }
     }
     return true;
+}
+
+// --replay: the options line gives the seed and the clock, the rest the keys.
+bool loadReplay(HostOptions& o, std::string& error) {
+    std::string text;
+    if (!readKeyFile(o.replayFile, text, error)) {
+        const size_t at = error.find("the key script");
+        if (at != std::string::npos) error.replace(at, 14, "the replay file");
+        return false;
+    }
+    std::vector<std::string> words;
+    std::string keys;
+    if (!splitReplayFile(text, words, keys, error)) return false;
+    for (size_t w = 0; w < words.size(); w += 2) {
+        const bool hasValue = w + 1 < words.size();
+        if (words[w] == "--seed" && hasValue && wholeNumber(std::string_view(words[w + 1]), o.seed)) {
+            o.hasSeed = true;
+        } else if (!(words[w] == "--clock" && hasValue && parseClock(words[w + 1], o.clockMs))) {
+            error = "the replay file's options line takes --seed N and --clock HH:MM:SS, not \"" + words[w] + "\"";
+            return false;
+        }
+    }
+    return parseKeyScript(std::move(keys), o.keys, error);
 }
 
 }  // namespace
@@ -269,8 +299,8 @@ std::string usageText(const char* programName) {
         }
         u += left + std::string(help) + "\n";
     }
-    u += "Every option but --seed, --threads, --hash-mb, --fen, --fen-level, --computer, --help\n"
-         "and --version needs --headless.\n"
+    u += "Every option but --seed, --threads, --hash-mb, --pgn, --record, --replay, --fen,\n"
+         "--fen-level, --computer, --help and --version needs --headless.\n"
          "Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line or an\n"
          "output that cannot be written, 3 the key script ran out, 4 the virtual clock\n"
          "passed --max-virtual-ms, 5 an output failed during the run, 128+N signal N.\n";
@@ -320,8 +350,17 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         errorText = std::string(out.fenLevel != 0 ? "--fen-level" : "--computer") + " needs --fen";
         return false;
     }
-    if (std::find(given.begin(), given.end(), findOption("--keys")) != given.end() && !out.keysFile.empty()) {
+    auto has = [&](const char* name) { return std::find(given.begin(), given.end(), findOption(name)) != given.end(); };
+    if (has("--keys") && !out.keysFile.empty()) {
         errorText = "give either --keys or --keys-file, not both";
+        return false;
+    }
+    if (!out.recordFile.empty() && (out.headless || !out.replayFile.empty())) {
+        errorText = "--record records the keys typed in the window: not with --headless or --replay";
+        return false;
+    }
+    if (!out.replayFile.empty() && (has("--keys") || has("--keys-file") || has("--seed") || has("--clock"))) {
+        errorText = "--replay gives the keys, the seed and the clock itself";
         return false;
     }
     return true;
@@ -333,6 +372,7 @@ bool loadHostFiles(HostOptions& options, std::string& errorText) {
         if (!readKeyFile(options.keysFile, text, errorText)) return false;
         if (!parseKeyScript(std::move(text), options.keys, errorText)) return false;
     }
+    if (!options.replayFile.empty() && !loadReplay(options, errorText)) return false;
     return filesAreDistinct(options, errorText);
 }
 

@@ -30,6 +30,9 @@ struct HostOptions {
     std::string screenshotFile, transcriptFile, tonesFile, stateFile;
     int threads = 0;    // --threads: the search's threads (0: the machine's cores, at most 8)
     int hashMb = 64;    // --hash-mb: the search's table (0: none)
+    std::string pgnFile;     // --pgn: every finished game appended in PGN
+    std::string recordFile;  // --record (window): the run's keys as a replay file
+    std::string replayFile;  // --replay: keys, seed and clock from it (read by loadHostFiles)
     // --fen FEN [--fen-level N] [--computer white|black|both]: a start
     // position in place of the setup dialog (only a program that takes one).
     bool hasFen = false;
@@ -43,7 +46,8 @@ struct HostOptions {
 // headless-only option without --headless.
 bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& errorText);
 // What the command line names on disk, checked before anything is written:
-// reads --keys-file (not a folder, at most MaxKeyFileBytes) into keys, and
+// reads --keys-file (not a folder, at most MaxKeyFileBytes) into keys, or
+// --replay's file into keys, seed and clock, and
 // refuses two options (or an option and a {shot}) naming one file, however
 // it is spelled. False with errorText set.
 bool loadHostFiles(HostOptions& options, std::string& errorText);

@@ -10,6 +10,10 @@ namespace kivo {
 // The game's control flow; returns the program's exit code.
 using GameMain = int (*)(Platform& p, const void* user);
 
+// When standard output is a terminal, writes the console's rows to it (as a
+// text-mode program leaves its last screen behind), without trailing blanks.
+void printConsoleAtExit(const Console& c);
+
 // Checks a --fen value before any host starts; false with error set.
 using FenCheck = bool (*)(const std::string& fen, std::string& error);
 

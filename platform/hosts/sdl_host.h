@@ -6,7 +6,10 @@
 namespace kivo {
 
 // The game's result; 1 (with one line on standard error) when no window can
-// be opened. Closing the window ends the process at once with code 0.
+// be opened. A game that ends with 0 on its text console (the farewell)
+// keeps it in the window until a key is pressed. Closing the window, or
+// another program destroying it or cutting its display connection, ends the
+// process at once with code 0.
 int runSdl(Platform& p, const char* programName, GameMain game, const void* user);
 
 }  // namespace kivo

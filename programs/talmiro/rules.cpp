@@ -8,6 +8,7 @@ const VariantRules& talmiroRules() {
     static const VariantRules rules = [] {
         const i16 backRank[6] = {500, 301, 900, 20000, 301, 500};
         VariantRules r = smallBoardRules(backRank, "talmiro", 25, "TALMIRO version 1.0");
+        r.pgnVariant = "losalamos";  // the 6x6 game without bishops
         r.promotionPrompt = "Q,R or N ?";
         static constexpr PromotionChoice choices[] = {{'Q', 900, 800}, {'R', 500, 400}, {'N', 301, 200}};
         r.promotionChoices = choices;

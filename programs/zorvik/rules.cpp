@@ -9,6 +9,12 @@ const VariantRules& zorvikRules() {
     static const VariantRules rules = [] {
         const i16 backRank[6] = {500, 300, 301, 20000, 300, 500};
         VariantRules r = smallBoardRules(backRank, "zorvik", 29, "ZORVIK version 1.0");
+        r.pgnVariant = "zorvik";
+        r.pgnVariantNote =
+            "zorvik: chess on a 6x6 board without queens, back rank R B N K B R, pawns on the "
+            "second rank; pawns step one square and promote to a rook, bishop or knight; no "
+            "castling and no en passant. The king-rook exchange of the program (the king moves "
+            "onto its own rook and the two change places) is not part of these rules.";
         r.promotionPrompt = "R,B or N ?";
         static constexpr PromotionChoice choices[] = {{'R', 500, 400}, {'B', 300, 200}, {'N', 301, 200}};
         r.promotionChoices = choices;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "programs/common/programs.h"
-#include "tests/display/rig.h"
+#include "tests/support/fixture.h"
+#include "tests/support/seeds.h"
 
 namespace kivo {
 namespace {
@@ -38,9 +41,9 @@ TEST(BoardDrawing, StartPositionsPutEverySquareInItsColour) {
         const int n = r.rules.boardSide;
         for (int f = 1; f <= n; ++f)
             for (int k = 1; k <= n; ++k) {
-                const Point c = squareCorner(r.rules, f, k);
+                const Point c = testing::cornerOf(r.rules, f, k);
                 const i16 code = r.rules.startPosition.at(f, k);
-                const int background = squareColour(f, k);
+                const int background = testing::boardColour(f, k);
                 const int inSquare = code == 0 ? background : code > 0 ? 15 : 0;
                 EXPECT_TRUE(ringIs(r, c, background))
                     << rules->programName << " file " << f << " rank " << k;
@@ -50,7 +53,7 @@ TEST(BoardDrawing, StartPositionsPutEverySquareInItsColour) {
                     << rules->programName << " file " << f << " rank " << k;
             }
         // nothing is drawn outside the board
-        const Point top = squareCorner(r.rules, 1, n);
+        const Point top = testing::cornerOf(r.rules, 1, n);
         EXPECT_EQ(nonBlackOutside(r.screen(), top, 50 * n), 0) << rules->programName;
     }
 }
@@ -91,7 +94,7 @@ TEST(BoardDrawing, EveryShapeIsFilledInsideItsOutline) {
             Rig r(kivoRules());
             drawPiece(r.g, s.file, s.rank, c.code);
             const Point p = r.corner(s);
-            const int background = squareColour(s.file, s.rank);
+            const int background = testing::boardColour(s.file, s.rank);
             const int fill = c.code > 0 ? 15 : 0;
             const int outline = c.code > 0 ? 0 : 15;
             EXPECT_TRUE(ringIs(r, p, background)) << c.code;
@@ -212,36 +215,64 @@ TEST(Sparkles, CirclesStayInsideTheSquareInTheirThreeColours) {
     EXPECT_EQ(countColour(s, 0), ScreenWidth * ScreenHeight - drawn);
 }
 
-// A seeded run replays exactly only if every circle draws its numbers in the
-// same order: the colour (one real, a second one unless yellow), x, y, and the
-// tone only when sound is on. The circles and tones are predicted from a copy
-// of the generator.
-TEST(Sparkles, RandomNumbersAreDrawnColourFirstThenXThenYThenTone) {
-    for (bool sound : {true, false}) {
+// One circle on f3 (corner 370, 250) for draws chosen by seed. The colour
+// takes one real, a second one unless yellow; then x, then y, then the tone
+// only when sound is on; nothing more is drawn. A real just either side of
+// 0.33 and 0.5 pins the colour thresholds.
+TEST(Sparkles, EachCircleFollowsItsDrawsInOrder) {
+    using testing::anyInt;
+    using testing::intIs;
+    using testing::realIn;
+    struct Case {
+        const char* name;
+        std::vector<testing::Draw> draws;
+        bool sound;
+        int colour, left, top, tone;  // left/top of the circle's box, -1: not checked
+    } cases[] = {
+        {"yellow below 0.33", {realIn(0.325, 0.33), anyInt(30), anyInt(30)}, false, 14, -1, -1, 0},
+        {"light red from 0.33, second below 0.5",
+         {realIn(0.33, 0.335), realIn(0.495, 0.5), anyInt(30), anyInt(30)}, false, 12, -1, -1, 0},
+        {"dark grey from a second 0.5", {realIn(0.33, 0.335), realIn(0.5, 0.505), anyInt(30), anyInt(30)},
+         false, 8, -1, -1, 0},
+        {"x 0, y 29, lowest tone", {realIn(0, 0.33), intIs(30, 0), intIs(30, 29), intIs(400, 0)}, true, 14,
+         376, 285, 300},
+        {"x 29, y 0, highest tone after a second real",
+         {realIn(0.33, 1), realIn(0, 0.5), intIs(30, 29), intIs(30, 0), intIs(400, 399)}, true, 12, 405, 256,
+         699},
+    };
+    for (const Case& c : cases) {
         Rig r(kivoRules());
-        r.g.soundOn = sound;
-        Rig expected(kivoRules());
-        Rng rng = r.g.rng;
-        const Point c = r.corner(sq("f3"));
-        std::vector<int> tones;
-        for (int i = 0; i < 60; ++i) {
-            int colour = 14;
-            if (randomReal(rng) >= 0.33) colour = randomReal(rng) < 0.5 ? 12 : 8;
-            const int x = c.x + 10 + randomInt(rng, 30);
-            const int y = c.y + 10 + randomInt(rng, 30);
-            setColour(expected.screen(), colour);
-            drawCircle(expected.screen(), x, y, 4);
-            if (sound) tones.push_back(300 + randomInt(rng, 400));
+        r.g.soundOn = c.sound;
+        Rng after;
+        seedRng(r.g.rng, testing::seedFor(c.draws, &after));
+        sparkleSquare(r.g, 6, 3, 1);
+
+        int left = ScreenWidth, top = ScreenHeight, right = -1, bottom = -1, drawn = 0;
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x) {
+                const int p = r.pixel(x, y);
+                if (p == 0) continue;
+                EXPECT_EQ(p, c.colour) << c.name;
+                ++drawn;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        ASSERT_GT(drawn, 0) << c.name;
+        EXPECT_EQ(right - left, 8) << c.name;  // radius 4
+        EXPECT_EQ(bottom - top, 8) << c.name;
+        EXPECT_GE(left, 370 + 10 - 4) << c.name;
+        EXPECT_LE(right, 370 + 39 + 4) << c.name;
+        EXPECT_GE(top, 250 + 10 - 4) << c.name;
+        EXPECT_LE(bottom, 250 + 39 + 4) << c.name;
+        if (c.left >= 0) {
+            EXPECT_EQ(left, c.left) << c.name;
+            EXPECT_EQ(top, c.top) << c.name;
         }
-        tones.push_back(0);
-
-        sparkleSquare(r.g, 6, 3, 60);
-
-        EXPECT_TRUE(sameScreen(r.screen(), expected.screen())) << sound;
-        std::vector<int> heard;
-        for (const auto& t : r.host.tones) heard.push_back(t.second);
-        EXPECT_EQ(heard, tones) << sound;
-        EXPECT_EQ(randomInt(r.g.rng, 1000), randomInt(rng, 1000)) << sound;  // nothing more drawn
+        using Tones = std::vector<std::pair<long long, int>>;
+        const long long t = r.host.nowMs;
+        const Tones tones = c.sound ? Tones{{t, c.tone}, {t, 0}} : Tones{{t, 0}};
+        EXPECT_EQ(r.host.tones, tones) << c.name;
+        EXPECT_EQ(r.g.rng.state, after.state) << c.name;  // nothing more drawn
     }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "programs/common/programs.h"
-#include "tests/display/rig.h"
+#include "tests/support/fixture.h"
 
 namespace kivo {
 namespace {
@@ -52,7 +52,7 @@ TEST(ShowMove, VanishesAnimatesOrSparklesByWhoMovedAndWhatWasThere) {
         EXPECT_EQ(r.host.nowMs - start, c.waitsMs) << c.name;
         EXPECT_EQ(r.tonesOn(), c.sparkles) << c.name;
         const Point from = r.corner(sq("b1"));
-        EXPECT_EQ(countColour(r.screen(), from.x, from.y, from.x + 49, from.y + 49, squareColour(2, 1)),
+        EXPECT_EQ(countColour(r.screen(), from.x, from.y, from.x + 49, from.y + 49, testing::boardColour(2, 1)),
                   2500)
             << c.name;
         Rig expected(*c.rules);

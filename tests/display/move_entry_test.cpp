@@ -5,7 +5,7 @@
 #include "core/interaction/interaction.h"
 #include "core/sound/sound.h"
 #include "programs/common/programs.h"
-#include "tests/display/rig.h"
+#include "tests/support/fixture.h"
 
 namespace kivo {
 namespace {
@@ -168,7 +168,7 @@ struct EntryRig : Rig {
         const int n = rules.boardSide;
         for (int f = 1; f <= n; ++f)
             for (int k = 1; k <= n; ++k) {
-                const Point c = squareCorner(rules, f, k);
+                const Point c = testing::cornerOf(rules, f, k);
                 if (countColour(screen(), c.x, c.y, c.x + 49, c.y + 49, 14) == 196) {
                     found = Square{wrap16(f), wrap16(k)};
                     ++frames;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
+#include "tests/support/board_fixture.h"
 #include "core/engine/move_application.h"
 #include "programs/common/programs.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board_fixture.h"
+#include "tests/support/board_fixture.h"
 #include "core/engine/generators.h"
 #include "programs/common/programs.h"
 
@@ -49,7 +49,7 @@ struct ScriptPolicy {
 // position must be as it was before.
 template <int N, class P = ScriptPolicy<N>>
 SearchNode expand(GameState& g, const char* square) {
-    const Square s = testing::squareOf(square);
+    const Square s = testing::sq(square);
     const i16 code = g.position.at(s.file, s.rank);
     const bool white = code > 0;
     SearchNode n;
@@ -148,14 +148,19 @@ TEST(Generators, DispatchFollowsThePolicysMinorPieceCodes) {
 }
 
 TEST(Generators, PromotionIsScoredAsTheAutomaticPieceAndUndoneToAPawn) {
-    for (const VariantRules* rules : {&kivoRules(), &zorvikRules()}) {
+    struct Case {
+        const VariantRules* rules;
+        i16 promotesTo;
+    } cases[] = {{&kivoRules(), 900}, {&zorvikRules(), 500}};  // a queen; ZORVIK's rook
+    for (const Case& c : cases) {
+        const VariantRules* rules = c.rules;
         const int top = rules->boardSide;
         GameState g = stateWith(*rules, top == 8 ? "Pa7 Kh1 kh6" : "Pa5 Kf1 kf3");
         Script::reset();
         const std::string from = top == 8 ? "a7" : "a5";
         if (top == 8) expand<8>(g, from.c_str()); else expand<6>(g, from.c_str());
         ASSERT_EQ(Script::codeOnTarget.size(), 1u);
-        EXPECT_EQ(Script::codeOnTarget[0], rules->autoPromotionCode) << rules->programName;
+        EXPECT_EQ(Script::codeOnTarget[0], c.promotesTo) << rules->programName;
         EXPECT_EQ(g.position.at(1, top - 1), 100);
         EXPECT_EQ(g.position.at(1, top), 0);
     }

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "board_fixture.h"
+#include "tests/support/board_fixture.h"
 #include "core/engine/search_reference.h"
 #include "programs/common/programs.h"
 

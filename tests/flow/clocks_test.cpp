@@ -4,7 +4,7 @@
 
 #include "core/flow/flow.h"
 #include "programs/common/programs.h"
-#include "tests/flow/harness.h"
+#include "tests/support/fixture.h"
 
 namespace kivo::testing {
 namespace {

@@ -5,7 +5,8 @@
 
 #include "core/flow/flow.h"
 #include "programs/common/programs.h"
-#include "tests/flow/harness.h"
+#include "tests/support/fixture.h"
+#include "tests/support/seeds.h"
 
 namespace kivo::testing {
 namespace {
@@ -126,70 +127,58 @@ TEST(ComputerTurn, HoldsInALostPositionAtLowDepthAndPassesWithoutAMove) {
     }
 }
 
-const std::vector<std::string> kTaunts = {
-    "Ahhh! I feel very good!", "     Nyahaha!", "        Don't cry! ", " Ha! I'm going to win!",
-    "Give up! I'm better!", "Try against Lindqvaar!", "You ain't Morvanek!", "You make stupid moves!",
-    "You play like a donkey!", "Do you play chess or dice?", "You should take level 1!",
-    "Go back to preschool!",
-};
-
+// Seeds picked for the next draws: a real either side of 0.24, then r.
 TEST(ComputerTurn, TauntsOnlyAComputerBlackThatWasAheadBy331) {
+    const Draw below = realIn(0.235, 0.24), above = realIn(0.24, 0.245);
     struct Case {
         bool computerWhite, bothSidesSame;
         i16 previousScore;
-        bool mayTaunt;
+        std::vector<Draw> draws;
+        size_t drawsUsed;  // how many of them the turn makes
+        std::string message;
     } cases[] = {
-        {false, false, -331, true}, {false, false, -330, false}, {false, false, 500, false},
-        {true, false, 5000, false}, {true, false, -5000, false}, {false, true, -5000, false},
+        {false, false, -331, {below, intIs(13, 4)}, 2, " Ha! I'm going to win!"},
+        {false, false, -331, {above, anyInt(13)}, 1, "old"},
+        {false, false, -331, {below, intIs(13, 0)}, 2, "old"},  // r = 0 keeps the text
+        {false, false, -330, {below, intIs(13, 4)}, 0, "old"},
+        {false, false, 500, {below, intIs(13, 4)}, 0, "old"},
+        {true, false, 5000, {below, intIs(13, 4)}, 0, "old"},
+        {true, false, -5000, {below, intIs(13, 4)}, 0, "old"},
+        {false, true, -5000, {below, intIs(13, 4)}, 0, "old"},
     };
     for (const Case& c : cases) {
-        int taunts = 0;
-        for (uint32_t seed = 1; seed <= 60; ++seed) {
-            TurnHarness h;
-            seedRng(h.g.rng, seed);
-            h.g.humanSide = !c.computerWhite;
-            h.g.sideToMove = c.computerWhite;
-            h.g.bothSidesSame = c.bothSidesSame;
-            h.g.previousScore = c.previousScore;
-            h.g.messageText = "old";
-            // The generator's next draws decide: a real below 0.24, then r.
-            Rng next = h.g.rng;
-            const bool drawn = randomReal(next) < 0.24;
-            const int r = randomInt(next, 13);
-            // The real is drawn only when the other conditions hold, r only
-            // for a taunt: the draws that follow depend on it.
-            Rng after = h.g.rng;
-            if (c.mayTaunt && randomReal(after) < 0.24) randomInt(after, 13);
-            playTurn(h.g);
-            std::string expected = "old";
-            if (c.mayTaunt && drawn) {
-                ++taunts;
-                if (r > 0) expected = kTaunts[r - 1];
-            }
-            EXPECT_EQ(h.g.messageText, expected) << "seed " << seed << " previous " << c.previousScore;
-            EXPECT_EQ(h.g.rng.state, after.state) << "seed " << seed << " previous " << c.previousScore;
-        }
-        if (c.mayTaunt) {
-            EXPECT_GT(taunts, 3);
-            EXPECT_LT(taunts, 30);
-        }
+        TurnHarness h;
+        seedRng(h.g.rng, seedFor(c.draws));
+        Rng after = h.g.rng;
+        makeDraws(after, c.draws, c.drawsUsed);
+        h.g.humanSide = !c.computerWhite;
+        h.g.sideToMove = c.computerWhite;
+        h.g.bothSidesSame = c.bothSidesSame;
+        h.g.previousScore = c.previousScore;
+        h.g.messageText = "old";
+        playTurn(h.g);
+        const auto note = ::testing::Message() << c.computerWhite << c.bothSidesSame << " previous "
+                                               << c.previousScore << " draws " << c.drawsUsed;
+        EXPECT_EQ(h.g.messageText, c.message) << note;
+        EXPECT_EQ(h.g.rng.state, after.state) << note;
     }
 }
 
-TEST(ComputerTurn, TauntWithRZeroKeepsTheMessageText) {
-    uint32_t seed = 1;
-    for (;; ++seed) {
-        Rng r;
-        seedRng(r, seed);
-        if (randomInt(r, 13) == 0) break;
-        ASSERT_LT(seed, 10000u);
-    }
-    for (const char* kept : {"", "Nyahaha"}) {
-        Harness h(kivoRules());
-        seedRng(h.g.rng, seed);
-        h.g.messageText = kept;
-        showTaunt(h.g);
-        EXPECT_EQ(h.g.messageText, kept);
+TEST(ComputerTurn, TauntTextsByR) {
+    const char* const texts[] = {
+        "Ahhh! I feel very good!", "     Nyahaha!", "        Don't cry! ", " Ha! I'm going to win!",
+        "Give up! I'm better!", "Try against Lindqvaar!", "You ain't Morvanek!", "You make stupid moves!",
+        "You play like a donkey!", "Do you play chess or dice?", "You should take level 1!",
+        "Go back to preschool!",
+    };
+    for (int r = 0; r <= 12; ++r) {
+        for (const char* kept : {"", "Nyahaha"}) {
+            Harness h(kivoRules());
+            seedRng(h.g.rng, seedFor({intIs(13, r)}));
+            h.g.messageText = kept;
+            showTaunt(h.g);
+            EXPECT_EQ(h.g.messageText, r == 0 ? kept : texts[r - 1]) << r;
+        }
     }
 }
 

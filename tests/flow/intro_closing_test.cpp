@@ -10,7 +10,7 @@
 #include "core/engine/engine.h"
 #include "core/flow/flow.h"
 #include "programs/common/programs.h"
-#include "tests/flow/harness.h"
+#include "tests/support/fixture.h"
 
 namespace kivo::testing {
 namespace {
@@ -198,7 +198,7 @@ void recordChangedSquares(Platform& p, int ms) {
     std::vector<Square> changed;
     for (int rank = 1; rank <= n; ++rank)
         for (int file = 1; file <= n; ++file) {
-            const Point c = squareCorner(*frames.rules, file, rank);
+            const Point c = cornerOf(*frames.rules, file, rank);
             bool differs = false;
             for (int y = c.y; y < c.y + 50 && !differs; ++y)
                 for (int x = c.x; x < c.x + 50 && !differs; ++x)

@@ -6,7 +6,7 @@
 
 #include "core/sound/sound.h"
 #include "programs/common/programs.h"
-#include "tests/flow/harness.h"
+#include "tests/support/fixture.h"
 
 namespace kivo::testing {
 namespace {

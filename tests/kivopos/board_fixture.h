@@ -6,17 +6,9 @@
 #include "core/engine/state.h"
 #include "programs/common/programs.h"
 #include "programs/kivopos/kivopos.h"
+#include "tests/support/notation.h"  // sq("e2"), mv("e2", "e4")
 
 namespace kivo::testing {
-
-inline Square sq(const char* name) {
-    return Square{static_cast<i16>(name[0] - 'a' + 1), static_cast<i16>(name[1] - '0')};
-}
-
-inline Move mv(const char* from, const char* to) {
-    const Square f = sq(from), t = sq(to);
-    return Move{f.rank, f.file, t.rank, t.file};
-}
 
 using Placement = std::initializer_list<std::pair<const char*, int>>;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "tests/support/notation.h"
 
 namespace kivo::scenario {
 
@@ -164,15 +165,16 @@ inline std::string cursorTo(int& file, int& rank, int toFile, int toRank) {
 }
 
 // Types moves with the cursor; each starts where the last move ended, as the
-// move entry does. Squares as "e2e4".
+// move entry does. Moves as "e2e4".
 struct CursorScript {
     int file = 4, rank = 2;  // d2, where the level question leaves the cursor
     std::string keys;
 
     // A move the screening accepts: the cursor then starts on its to-square.
     CursorScript& move(const char* m) {
-        keys += cursorTo(file, rank, m[0] - 'a' + 1, m[1] - '0');
-        keys += cursorTo(file, rank, m[2] - 'a' + 1, m[3] - '0');
+        const Move mv = testing::mv(m);
+        keys += cursorTo(file, rank, mv.fromFile, mv.fromRank);
+        keys += cursorTo(file, rank, mv.toFile, mv.toRank);
         return *this;
     }
     // A move the screening refuses: the cursor goes back where it started.

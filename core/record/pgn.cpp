@@ -1,0 +1,199 @@
+#include "core/record/pgn.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/record/standard_chess.h"
+
+namespace kivo {
+namespace {
+
+using namespace chess;
+
+// The program's own board effects of a real move, for the moves past the
+// rules: the piece (as promoted) onto its destination, the rook of a king
+// moving two files, the pawn pulled by a diagonal step onto an empty square,
+// the rook written back by the king-rook exchange.
+void applyLoose(Position& p, const VariantRules& r, const PlayedMove& pm) {
+    const Move m = pm.move;
+    const i16 piece = p.at(m.fromFile, m.fromRank);
+    const i16 target = p.at(m.toFile, m.toRank);
+    const int kind = std::abs(int{piece});
+    if (kind == KingCode && r.castling == Castling::KingTwoFiles && m.fromFile == 5 &&
+        (m.toFile == 3 || m.toFile == 7)) {
+        const int rookFrom = m.toFile == 3 ? 1 : 8, rookTo = m.toFile == 3 ? 4 : 6;
+        p.at(rookTo, m.toRank) = p.at(rookFrom, m.fromRank);
+        p.at(rookFrom, m.fromRank) = EmptyCode;
+    }
+    if (kind == PawnCode && m.fromFile != m.toFile && target == EmptyCode)
+        p.at(m.toFile, m.fromRank) = EmptyCode;
+    p.at(m.fromFile, m.fromRank) = EmptyCode;
+    p.at(m.toFile, m.toRank) = pm.placed;
+    if (kind == KingCode && r.castling == Castling::KingRookExchange && target == (piece > 0 ? RookCode : -RookCode))
+        p.at(m.fromFile, m.fromRank) = target;
+}
+
+// The move in coordinate form: from, to, and the piece a pawn became.
+std::string coordinates(const Position& before, const VariantRules& r, const PlayedMove& pm) {
+    const Move m = pm.move;
+    std::string s = squareName(m.fromFile - 1, m.fromRank - 1) + squareName(m.toFile - 1, m.toRank - 1);
+    const Kind placed = kindOf(pm.placed, r);
+    if (kindOf(before.at(m.fromFile, m.fromRank), r) == Pawn && placed != Pawn && placed != None)
+        s += "?pnbrqk"[placed];
+    return s;
+}
+
+const StdMove* matching(const std::vector<StdMove>& legal, const PlayedMove& pm, Kind placed) {
+    for (const StdMove& s : legal) {
+        if (s.fromFile == pm.move.fromFile - 1 && s.fromRank == pm.move.fromRank - 1 &&
+            s.toFile == pm.move.toFile - 1 && s.toRank == pm.move.toRank - 1 &&
+            (s.promotion == None || s.promotion == placed))
+            return &s;
+    }
+    return nullptr;
+}
+
+// How the program ended the game: a fallen flag, the score test's verdict
+// (a king lost in the line), or ESC.
+const char* programResult(const GameState& g) {
+    if (g.timeLimitOn) {
+        if (long{g.whiteClock.minutes} >= long{g.whiteLimit}) return "0-1";
+        if (long{g.blackClock.minutes} >= long{g.blackLimit}) return "1-0";
+    }
+    if (g.previousScore > KingLostScore) return "1-0";
+    if (g.previousScore < -KingLostScore) return "0-1";
+    return "*";
+}
+
+std::string upper(const char* s) {
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+std::string tag(const char* name, const std::string& value) {
+    std::string v;
+    for (char c : value) {
+        if (c == '"' || c == '\\') v += '\\';
+        v += c;
+    }
+    return std::string("[") + name + " \"" + v + "\"]\n";
+}
+
+// Words joined by spaces in lines of at most 79 characters.
+std::string wrapped(const std::vector<std::string>& words) {
+    std::string out, line;
+    for (const std::string& w : words) {
+        if (!line.empty() && line.size() + 1 + w.size() > 79) {
+            out += line + '\n';
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += w;
+    }
+    return out + line + '\n';
+}
+
+void addComment(std::vector<std::string>& words, const std::string& text) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find(' ', start), text.size());
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    parts.front() = "{" + parts.front();
+    parts.back() += "}";
+    words.insert(words.end(), parts.begin(), parts.end());
+}
+
+}  // namespace
+
+std::string gamePgn(const GameState& g, std::string_view date) {
+    const VariantRules& r = *g.rules;
+    const Ruleset rules = rulesetOf(r);
+    const Board start = boardOf(g.startPosition, r, rules, g.gameStartWhite);
+    Board board = start;
+    Position loose = g.startPosition;
+
+    std::vector<std::string> words;
+    if (r.pgnVariantNote) addComment(words, r.pgnVariantNote);
+    const bool timeControlEqual = g.whiteLimit == g.blackLimit;
+    if (g.timeLimitOn && !timeControlEqual)
+        addComment(words, "time limits: White " + std::to_string(g.whiteLimit) + " minutes, Black " +
+                              std::to_string(g.blackLimit) + " minutes");
+
+    std::string standardEnd;  // mate or stalemate by standard rules
+    bool inRules = positionLegal(start);
+    auto checkEnd = [&] {
+        if (!legalMoves(board, rules).empty()) return;
+        standardEnd = !inCheck(board, board.whiteToMove) ? "1/2-1/2" : board.whiteToMove ? "0-1" : "1-0";
+        inRules = false;
+    };
+    if (inRules) checkEnd();
+    std::vector<std::string> outside;
+    bool first = true;
+    for (const PlayedMove& pm : g.playedMoves) {
+        if (inRules) {
+            const std::vector<StdMove> legal = legalMoves(board, rules);
+            const StdMove* m = matching(legal, pm, kindOf(pm.placed, r));
+            if (m) {
+                // a move number stays on the line of its move
+                std::string word;
+                if (board.whiteToMove || first)
+                    word = std::to_string(board.fullMove) + (board.whiteToMove ? ". " : "... ");
+                words.push_back(word + san(board, *m, rules));
+                makeMove(board, *m);
+                first = false;
+                applyLoose(loose, r, pm);
+                checkEnd();
+                continue;
+            }
+            inRules = false;
+        }
+        outside.push_back(coordinates(loose, r, pm));
+        applyLoose(loose, r, pm);
+    }
+    if (!outside.empty()) {
+        std::string text = "moves outside the rules:";
+        for (const std::string& c : outside) text += ' ' + c;
+        addComment(words, text);
+    }
+    const std::string result = !standardEnd.empty() ? standardEnd : !outside.empty() ? "*" : programResult(g);
+    words.push_back(result);
+
+    const std::string program = upper(r.programName);
+    auto player = [&](bool white) {
+        // Both sides are the keyboard's in the two-player mode and the
+        // computer's in autoplay; otherwise the keyboard plays chosenHumanSide.
+        const bool human = g.bothSidesSame ? g.chosenHumanSide == g.gameStartWhite : g.chosenHumanSide == white;
+        return human ? std::string("Human") : program + " level " + std::to_string(g.level);
+    };
+    std::string out;
+    out += tag("Event", program);
+    out += tag("Site", "?");
+    out += tag("Date", std::string(date));
+    out += tag("Round", std::to_string(g.gameNumber));
+    out += tag("White", player(true));
+    out += tag("Black", player(false));
+    out += tag("Result", result);
+    if (r.pgnVariant) out += tag("Variant", r.pgnVariant);
+    if (g.timeLimitOn) out += tag("TimeControl", timeControlEqual ? std::to_string(g.whiteLimit * 60) : "?");
+    if (r.boardSide != 8 || !r.hasFixedStartPosition) {
+        out += tag("SetUp", "1");
+        out += tag("FEN", fen(start));
+    }
+    out += '\n';
+    out += wrapped(words);
+    out += '\n';
+    return out;
+}
+
+void keepGame(GameState& g) {
+    Platform* p = g.platform;
+    if (!p || !p->keepGame) return;
+    p->keepGame(*p, gamePgn(g, p->gameDate));
+}
+
+}  // namespace kivo

@@ -1,0 +1,285 @@
+#include "core/record/standard_chess.h"
+
+#include <cstdlib>
+
+#include "core/engine/rules.h"
+
+namespace kivo::chess {
+namespace {
+
+constexpr int KnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+constexpr int KingSteps[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+constexpr int RookDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+constexpr int BishopDirs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
+bool on(const Board& b, int f, int r) { return f >= 0 && r >= 0 && f < b.side && r < b.side; }
+int sign(int v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+bool own(int piece, bool white) { return white ? piece > 0 : piece < 0; }
+
+bool slideAttacks(const Board& b, int f, int r, const int (&dirs)[4][2], bool byWhite, Kind a, Kind c) {
+    for (const auto& d : dirs) {
+        for (int x = f + d[0], y = r + d[1]; on(b, x, y); x += d[0], y += d[1]) {
+            const int p = b.sq[x][y];
+            if (p == 0) continue;
+            if (own(p, byWhite) && (std::abs(p) == a || std::abs(p) == c)) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+bool attacked(const Board& b, int f, int r, bool byWhite) {
+    const int s = byWhite ? 1 : -1;
+    // a pawn of the attacker stands one rank behind, from its side
+    for (int df : {-1, 1}) {
+        const int x = f + df, y = r - s;
+        if (on(b, x, y) && b.sq[x][y] == s * Pawn) return true;
+    }
+    for (const auto& k : KnightSteps)
+        if (on(b, f + k[0], r + k[1]) && b.sq[f + k[0]][r + k[1]] == s * Knight) return true;
+    for (const auto& k : KingSteps)
+        if (on(b, f + k[0], r + k[1]) && b.sq[f + k[0]][r + k[1]] == s * King) return true;
+    return slideAttacks(b, f, r, RookDirs, byWhite, Rook, Queen) ||
+           slideAttacks(b, f, r, BishopDirs, byWhite, Bishop, Queen);
+}
+
+bool findKing(const Board& b, bool white, int& f, int& r) {
+    for (f = 0; f < b.side; ++f)
+        for (r = 0; r < b.side; ++r)
+            if (b.sq[f][r] == (white ? King : -King)) return true;
+    return false;
+}
+
+void addPawnMoves(const Board& b, const Ruleset& rules, int f, int r, std::vector<StdMove>& out) {
+    const bool white = b.whiteToMove;
+    const int s = white ? 1 : -1, last = white ? b.side - 1 : 0, home = white ? 1 : b.side - 2;
+    auto add = [&](int tf, int tr, bool ep) {
+        if (tr == last) {
+            for (int k = Knight; k <= Queen; ++k)
+                if (rules.promotesTo[k]) out.push_back({f, r, tf, tr, static_cast<Kind>(k), false, false});
+        } else {
+            out.push_back({f, r, tf, tr, None, false, ep});
+        }
+    };
+    if (on(b, f, r + s) && b.sq[f][r + s] == 0) {
+        add(f, r + s, false);
+        if (rules.doubleStep && r == home && b.sq[f][r + 2 * s] == 0) add(f, r + 2 * s, false);
+    }
+    for (int df : {-1, 1}) {
+        const int x = f + df, y = r + s;
+        if (!on(b, x, y)) continue;
+        if (b.sq[x][y] != 0 && !own(b.sq[x][y], white)) add(x, y, false);
+        // en passant: onto the square the double-stepping pawn passed over
+        const int epRank = white ? b.side - 3 : 2;
+        if (b.sq[x][y] == 0 && x == b.epFile && y == epRank) add(x, y, true);
+    }
+}
+
+void addCastling(const Board& b, std::vector<StdMove>& out) {
+    const bool white = b.whiteToMove;
+    const int r = white ? 0 : 7, k = white ? 0 : 2;
+    if (b.sq[4][r] != (white ? King : -King) || attacked(b, 4, r, !white)) return;
+    const int rook = white ? Rook : -Rook;
+    if (b.castle[k] && b.sq[7][r] == rook && b.sq[5][r] == 0 && b.sq[6][r] == 0 &&
+        !attacked(b, 5, r, !white) && !attacked(b, 6, r, !white))
+        out.push_back({4, r, 6, r, None, true, false});
+    if (b.castle[k + 1] && b.sq[0][r] == rook && b.sq[1][r] == 0 && b.sq[2][r] == 0 && b.sq[3][r] == 0 &&
+        !attacked(b, 3, r, !white) && !attacked(b, 2, r, !white))
+        out.push_back({4, r, 2, r, None, true, false});
+}
+
+std::vector<StdMove> pseudoMoves(const Board& b, const Ruleset& rules) {
+    std::vector<StdMove> out;
+    const bool white = b.whiteToMove;
+    for (int f = 0; f < b.side; ++f) {
+        for (int r = 0; r < b.side; ++r) {
+            const int p = b.sq[f][r];
+            if (!own(p, white)) continue;
+            auto to = [&](int x, int y) {
+                if (on(b, x, y) && !own(b.sq[x][y], white)) out.push_back({f, r, x, y});
+            };
+            auto slide = [&](const int (&dirs)[4][2]) {
+                for (const auto& d : dirs) {
+                    for (int x = f + d[0], y = r + d[1]; on(b, x, y); x += d[0], y += d[1]) {
+                        if (own(b.sq[x][y], white)) break;
+                        out.push_back({f, r, x, y});
+                        if (b.sq[x][y] != 0) break;
+                    }
+                }
+            };
+            switch (std::abs(p)) {
+                case Pawn: addPawnMoves(b, rules, f, r, out); break;
+                case Knight: for (const auto& k : KnightSteps) to(f + k[0], r + k[1]); break;
+                case Bishop: slide(BishopDirs); break;
+                case Rook: slide(RookDirs); break;
+                case Queen: slide(RookDirs); slide(BishopDirs); break;
+                case King: for (const auto& k : KingSteps) to(f + k[0], r + k[1]); break;
+                default: break;
+            }
+        }
+    }
+    if (rules.castling && b.side == 8) addCastling(b, out);
+    return out;
+}
+
+char pieceLetter(int kind) { return " PNBRQK"[kind]; }
+
+}  // namespace
+
+Ruleset rulesetOf(const VariantRules& r) {
+    Ruleset s;
+    s.side = r.boardSide;
+    s.doubleStep = r.pawnDoubleStep;
+    s.castling = r.castling == Castling::KingTwoFiles && r.boardSide == 8;
+    for (const PromotionChoice& c : r.promotionChoices) s.promotesTo[kindOf(c.code, r)] = true;
+    s.promotesTo[kindOf(r.autoPromotionCode, r)] = true;
+    s.promotesTo[None] = s.promotesTo[Pawn] = s.promotesTo[King] = false;
+    return s;
+}
+
+Kind kindOf(i16 code, const VariantRules& r) {
+    const int a = std::abs(int{code});
+    if (a == PawnCode) return Pawn;
+    if (a == r.knightCode) return Knight;
+    if (a == r.bishopCode) return Bishop;
+    if (a == RookCode) return Rook;
+    if (a == QueenCode) return Queen;
+    if (a == KingCode) return King;
+    return None;
+}
+
+Board boardOf(const Position& p, const VariantRules& r, const Ruleset& rules, bool whiteToMove) {
+    Board b;
+    b.side = rules.side;
+    b.whiteToMove = whiteToMove;
+    for (int f = 0; f < b.side; ++f)
+        for (int k = 0; k < b.side; ++k) {
+            const i16 code = p.at(f + 1, k + 1);
+            b.sq[f][k] = static_cast<int8_t>(sign(code) * kindOf(code, r));
+        }
+    if (rules.castling && b.side == 8) {
+        b.castle[0] = b.sq[4][0] == King && b.sq[7][0] == Rook;
+        b.castle[1] = b.sq[4][0] == King && b.sq[0][0] == Rook;
+        b.castle[2] = b.sq[4][7] == -King && b.sq[7][7] == -Rook;
+        b.castle[3] = b.sq[4][7] == -King && b.sq[0][7] == -Rook;
+    }
+    return b;
+}
+
+bool inCheck(const Board& b, bool white) {
+    int f, r;
+    return findKing(b, white, f, r) && attacked(b, f, r, !white);
+}
+
+bool positionLegal(const Board& b) {
+    int kings[2] = {0, 0};
+    for (int f = 0; f < b.side; ++f)
+        for (int r = 0; r < b.side; ++r)
+            if (std::abs(b.sq[f][r]) == King) ++kings[b.sq[f][r] > 0 ? 0 : 1];
+    return kings[0] == 1 && kings[1] == 1 && !inCheck(b, !b.whiteToMove);
+}
+
+void makeMove(Board& b, const StdMove& m) {
+    const bool white = b.whiteToMove;
+    int piece = b.sq[m.fromFile][m.fromRank];
+    if (m.enPassant) b.sq[m.toFile][m.fromRank] = 0;
+    if (m.castling) {
+        const int rookFrom = m.toFile == 6 ? 7 : 0, rookTo = m.toFile == 6 ? 5 : 3;
+        b.sq[rookTo][m.fromRank] = b.sq[rookFrom][m.fromRank];
+        b.sq[rookFrom][m.fromRank] = 0;
+    }
+    if (m.promotion != None) piece = (white ? 1 : -1) * m.promotion;
+    b.sq[m.toFile][m.toRank] = static_cast<int8_t>(piece);
+    b.sq[m.fromFile][m.fromRank] = 0;
+    b.epFile = std::abs(piece) == Pawn && std::abs(m.toRank - m.fromRank) == 2 ? m.fromFile : -1;
+    // a king or a rook leaving its home square, or a rook taken there, ends
+    // that castling right
+    if (b.side == 8) {
+        auto touches = [&](int f, int r) {
+            return (m.fromFile == f && m.fromRank == r) || (m.toFile == f && m.toRank == r);
+        };
+        for (int k = 0; k < 4; ++k) {
+            const int rank = k < 2 ? 0 : 7, rookFile = k % 2 == 0 ? 7 : 0;
+            if (touches(4, rank) || touches(rookFile, rank)) b.castle[k] = false;
+        }
+    }
+    if (!white) ++b.fullMove;
+    b.whiteToMove = !white;
+}
+
+std::vector<StdMove> legalMoves(const Board& b, const Ruleset& rules) {
+    std::vector<StdMove> out;
+    for (const StdMove& m : pseudoMoves(b, rules)) {
+        Board after = b;
+        makeMove(after, m);
+        if (!inCheck(after, b.whiteToMove)) out.push_back(m);
+    }
+    return out;
+}
+
+std::string squareName(int file, int rank) {
+    return std::string(1, static_cast<char>('a' + file)) + static_cast<char>('1' + rank);
+}
+
+std::string san(const Board& b, const StdMove& m, const Ruleset& rules) {
+    std::string s;
+    const int kind = std::abs(b.sq[m.fromFile][m.fromRank]);
+    const bool capture = b.sq[m.toFile][m.toRank] != 0 || m.enPassant;
+    if (m.castling) {
+        s = m.toFile == 6 ? "O-O" : "O-O-O";
+    } else if (kind == Pawn) {
+        if (capture) s = std::string(1, static_cast<char>('a' + m.fromFile)) + 'x';
+        s += squareName(m.toFile, m.toRank);
+        if (m.promotion != None) s += std::string("=") + pieceLetter(m.promotion);
+    } else {
+        s = pieceLetter(kind);
+        bool clash = false, sameFile = false, sameRank = false;
+        for (const StdMove& o : legalMoves(b, rules)) {
+            if (o.toFile != m.toFile || o.toRank != m.toRank || std::abs(b.sq[o.fromFile][o.fromRank]) != kind ||
+                (o.fromFile == m.fromFile && o.fromRank == m.fromRank))
+                continue;
+            clash = true;
+            sameFile = sameFile || o.fromFile == m.fromFile;
+            sameRank = sameRank || o.fromRank == m.fromRank;
+        }
+        if (clash && (!sameFile || sameRank)) s += static_cast<char>('a' + m.fromFile);
+        if (clash && sameFile) s += static_cast<char>('1' + m.fromRank);
+        if (capture) s += 'x';
+        s += squareName(m.toFile, m.toRank);
+    }
+    Board after = b;
+    makeMove(after, m);
+    if (inCheck(after, after.whiteToMove)) s += legalMoves(after, rules).empty() ? '#' : '+';
+    return s;
+}
+
+std::string fen(const Board& b) {
+    std::string s;
+    for (int r = b.side - 1; r >= 0; --r) {
+        int empty = 0;
+        for (int f = 0; f < b.side; ++f) {
+            const int p = b.sq[f][r];
+            if (p == 0) {
+                ++empty;
+                continue;
+            }
+            if (empty) s += static_cast<char>('0' + empty);
+            empty = 0;
+            const char c = pieceLetter(std::abs(p));
+            s += p > 0 ? c : static_cast<char>(c - 'A' + 'a');
+        }
+        if (empty) s += static_cast<char>('0' + empty);
+        if (r > 0) s += '/';
+    }
+    s += b.whiteToMove ? " w " : " b ";
+    std::string castle;
+    for (int k = 0; k < 4; ++k)
+        if (b.castle[k]) castle += "KQkq"[k];
+    s += castle.empty() ? "-" : castle;
+    s += ' ';
+    s += b.epFile >= 0 ? squareName(b.epFile, b.whiteToMove ? b.side - 3 : 2) : "-";
+    s += " 0 " + std::to_string(b.fullMove);
+    return s;
+}
+
+}  // namespace kivo::chess

@@ -1,0 +1,70 @@
+// Standard chess rules on the 8x8 and the 6x6 board, for writing a game in
+// PGN: legal moves (the own king never left in check, castling neither out of
+// nor through check, en passant right after a double step, promotion),
+// SAN with disambiguation, check and mate, stalemate. The game's own move
+// checks are loose; this is the yardstick its moves are measured against.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/engine/types.h"
+
+namespace kivo {
+
+struct VariantRules;
+
+namespace chess {
+
+enum Kind : int8_t { None = 0, Pawn, Knight, Bishop, Rook, Queen, King };
+
+// What the variant allows, on top of the piece moves every variant shares.
+struct Ruleset {
+    int side = 8;                 // 8 or 6
+    bool doubleStep = true;       // a pawn's first move may go two ranks; brings en passant
+    bool castling = true;         // king and rook from their 8x8 home squares
+    bool promotesTo[King + 1]{};  // the kinds a pawn may become
+};
+
+// The standard-rules view of a program's rules: its board side, its pawn
+// step, castling only where a king moving two files takes its rook along,
+// and the promotion pieces its human and its computer can choose.
+Ruleset rulesetOf(const VariantRules& r);
+
+// A board for the rules above: squares [file][rank] from 0, a kind with the
+// colour as its sign (White positive).
+struct Board {
+    int side = 8;
+    int8_t sq[8][8]{};
+    bool whiteToMove = true;
+    bool castle[4]{};   // White king side, White queen side, Black king side, Black queen side
+    int epFile = -1;    // the file of a pawn that has just made a double step
+    int fullMove = 1;
+};
+
+struct StdMove {
+    int fromFile, fromRank, toFile, toRank;  // from 0
+    Kind promotion = None;
+    bool castling = false;
+    bool enPassant = false;
+};
+
+// The game's position as a board: the program's piece codes turned into
+// kinds; castling rights where king and rook stand on their home squares.
+Board boardOf(const Position& p, const VariantRules& r, const Ruleset& rules, bool whiteToMove);
+Kind kindOf(i16 code, const VariantRules& r);
+
+// False when the side not to move is in check or a side has no king or two:
+// no move from such a position is standard.
+bool positionLegal(const Board& b);
+std::vector<StdMove> legalMoves(const Board& b, const Ruleset& rules);
+bool inCheck(const Board& b, bool white);
+void makeMove(Board& b, const StdMove& m);
+// The move in SAN, with + or # when it gives check or mate.
+std::string san(const Board& b, const StdMove& m, const Ruleset& rules);
+// The squares as FEN (pieces, side, castling, en passant, counters).
+std::string fen(const Board& b);
+std::string squareName(int file, int rank);  // from 0: "a1"
+
+}  // namespace chess
+}  // namespace kivo
