@@ -43,6 +43,8 @@ struct Platform {
     void* host = nullptr;       // the host's own data
     bool hasSeed = false;       // --seed given
     uint32_t seed = 0;
+    int searchThreads = 1;      // --threads (or the default), handed to the game's search
+    int searchTableMb = 64;     // --hash-mb
     // --fen and its companions, checked by the host; empty fen: none given.
     std::string startFen;
     int startFenLevel = 0;      // 0: the level is asked

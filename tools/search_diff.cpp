@@ -3,10 +3,12 @@
 //
 //   search-diff [--program kivo|talmiro|zorvik|all] [--count N] [--seed N]
 //               [--min-depth D] [--max-depth D] [--deep-every K] [--deep-max D]
-//               [--jobs J]
+//               [--jobs J] [--threads T]
 //
 // --count is per program. One position in --deep-every (default 40) is
 // searched at searchDepth 5 or 6 (up to --deep-max) instead of the range.
+// --threads gives the fast search T threads of its own (its parallel root
+// works from searchDepth 4 on); --jobs compares J positions at once.
 // The last line reads "N positions, M mismatches"; the exit code is 1 when
 // there is a mismatch.
 #include <chrono>
@@ -16,15 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "core/engine/search_fast_diff.h"
 #include "programs/common/programs.h"
+#include "tools/check/search_diff_cases.h"
 
 namespace {
 
 int usage() {
     std::fprintf(stderr,
                  "usage: search-diff [--program kivo|talmiro|zorvik|all] [--count N] [--seed N]\n"
-                 "                   [--min-depth D] [--max-depth D] [--deep-every K] [--deep-max D] [--jobs J]\n");
+                 "                   [--min-depth D] [--max-depth D] [--deep-every K] [--deep-max D] [--jobs J]\n"
+                 "                   [--threads T]\n");
     return 2;
 }
 
@@ -50,6 +53,7 @@ int main(int argc, char** argv) {
         else if (a == "--deep-every") o.deepEvery = n;
         else if (a == "--deep-max") o.deepMax = n;
         else if (a == "--jobs") o.jobs = n < 1 ? 1 : n;
+        else if (a == "--threads") o.searchThreads = n < 1 ? 1 : n;
         else return usage();
     }
     if (o.minDepth < 1 || o.maxDepth < o.minDepth || o.count < 0) return usage();

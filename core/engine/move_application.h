@@ -159,6 +159,71 @@ inline int rootNoiseAndHistory(GameState& g, Move m) {
 
 }  // namespace apply_detail
 
+// The terms a move below the root adds to the evaluation word and the piece
+// it leaves on its destination (what applyMoveImpl<N, true> does), for
+// searches that score a leaf without applying its move. Fixed for one
+// search: the rules and the half-move count. A test holds the two equal over
+// random moves of every program.
+struct DeepTerms {
+    int king[2] = {0, 0}, queen[2] = {0, 0}, rook[2] = {0, 0};  // [0] White, [1] Black
+    int knightEdge[2] = {0, 0};          // a knight to the first or last file
+    int pawnAdvance[2][MaxBoardSide + 1]{};
+    int promotion[2][MaxBoardSide + 1]{};  // instead of the advance, on the last rank
+    int centreFile[2] = {0, 0};          // a pawn to file 4 or 5
+    i16 knight = 0;
+    i16 promoted = 0;  // White's code of the search's promotion piece
+
+    DeepTerms(const VariantRules& r, int halfMoves) {
+        using namespace apply_detail;
+        knight = r.knightCode;
+        promoted = r.autoPromotionCode;
+        for (int c = 0; c < 2; ++c) {
+            const bool white = c == 0;
+            king[c] = earlyMove(white ? r.earlyKingWhite : r.earlyKingBlack, white, halfMoves, false);
+            queen[c] = earlyMove(r.earlyQueen, white, halfMoves, false);
+            rook[c] = earlyMove(r.earlyRook, white, halfMoves, false);
+            if (!r.knightEdgeRootOnly) knightEdge[c] = white ? -r.knightEdge : r.knightEdge;
+            centreFile[c] = white ? r.centreFilePawnTerm : -r.centreFilePawnTerm;
+            for (int rank = 1; rank <= MaxBoardSide; ++rank) {
+                pawnAdvance[c][rank] = apply_detail::pawnAdvance(r, white, rank, halfMoves);
+                promotion[c][rank] = (white ? r.autoPromotionBonus : -r.autoPromotionBonus) +
+                                     (r.pawnAdvanceOnPromotion ? pawnAdvance[c][rank] : 0);
+            }
+        }
+    }
+
+    // The change of the word by a move of a piece of the given kind (White's
+    // code) from the side given, onto a square holding target, at ply >= 1.
+    template <int N>
+    int delta(bool white, i16 kind, int toFile, int toRank, i16 target, int ply) const {
+        const int c = white ? 0 : 1;
+        int d = 0;
+        if (kind == KingCode) {
+            d = king[c];
+        } else if (kind == PawnCode) {
+            d = toRank == (white ? N : 1) ? promotion[c][toRank] : pawnAdvance[c][toRank];
+            if (toFile == 4 || toFile == 5) d += centreFile[c];
+        } else if (kind == knight) {
+            if (toFile == 1 || toFile == N) d = knightEdge[c];
+        } else if (kind == QueenCode) {
+            d = queen[c];
+        } else if (kind == RookCode) {
+            d = rook[c];
+        }
+        if (target != 0) d -= discountedCapture(target, wrap16(ply));
+        return d;
+    }
+
+    // The code the moving piece has on its destination: a pawn reaching the
+    // last rank is promoted.
+    template <int N>
+    i16 placed(i16 own, int toRank) const {
+        if (own == PawnCode && toRank == N) return promoted;
+        if (own == -PawnCode && toRank == 1) return wrap16(-promoted);
+        return own;
+    }
+};
+
 // One move on p with its evaluation terms. DeepOnly: a search move at ply >= 1,
 // so the root's and the real move's work is left out at compile time.
 template <int N, bool DeepOnly>

@@ -67,14 +67,33 @@
 //     never without a move (it moves one piece to and fro; the opponent takes
 //     at most one piece a move, and no other move of the opponent takes away
 //     the last move of a non-pawn piece).
-//  8. Everything else is the reference's own code: the move application and
-//     the leaf value. Calls that do not fit (another ply than the root, a
-//     root already decided, a program with its own move application, a
-//     board with a code the generators would rewrite on undo) go to the
-//     reference unchanged.
+//  8. Below the root, moves are applied and leaves scored through DeepTerms,
+//     the move application's own terms (a test holds the two equal). A node
+//     whose children are all leaves scores each move without applying it,
+//     exactly, in one scan in the generation order, and stops at the first
+//     that cuts (exact scores make the cut and the stop before a piece the
+//     reference's). The root's move application (noise, the king approach,
+//     the Black-history terms) is the reference's code. Calls that do not
+//     fit (another ply than the root, a root already decided, a program with
+//     its own move application, a board with a code the generators would
+//     rewrite on undo) go to the reference unchanged.
+//  9. The transposition table holds, for nodes below ply 1, what a call
+//     proved about V under its window (V <= lo, V >= hi, or V), keyed on all
+//     that decides V; an entry answers a call only when it proves that
+//     call's answer. The move it keeps only orders nodes that may search in
+//     any order.
+// 10. The parallel root (rootParallel) keeps the root's order, draws, stop
+//     and tie rule exactly; see there.
 #include "core/engine/search_fast.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "core/engine/move_application.h"
 #include "core/engine/search_reference.h"
@@ -89,16 +108,25 @@ constexpr int kMaxPly = 32;
 
 struct FastMove {
     int8_t fromFile, fromRank, toFile, toRank;
-    i16 own;     // the generator's code, written back on undo
-    i16 target;  // the code on the destination before the move
-    i16 index;   // 1-based, in the node's generation order
-    i16 piece;   // the piece's number in the scan order
-    int key;     // ordering key, larger first
+    i16 own;          // the generator's code, written back on undo
+    i16 target;       // the code on the destination before the move
+    i16 index;        // 1-based, in the node's generation order
+    i16 piece;        // the piece's number in the scan order
+    uint16_t packed;  // the two squares, for the killer test
+    int key;          // ordering key, larger first
 };
+
+constexpr uint16_t kNoMove = 0xffff;
+
+constexpr uint16_t packSquares(int f, int r, int tf, int tr) {
+    return static_cast<uint16_t>((((f - 1) * 8 + r - 1) << 6) | ((tf - 1) * 8 + tr - 1));
+}
 
 struct MoveList {
     FastMove m[kMaxMoves];
     int n = 0;
+    uint16_t keyed[kMaxMoves];  // with keys: the moves whose key is above 0
+    int nKeyed = 0;
 };
 
 template <int N>
@@ -109,18 +137,48 @@ struct Ctx {
     i16 knight, bishop;
     bool rootWhite;
     bool margin;  // leaf values stay clear of the 16-bit edge
+    DeepTerms terms;
     // the count the reference holds between root moves
     i16 refCount = 0;
     bool pending = false;   // refCount not yet worked out for the last root move
     Position pendingPosition;
     bool probeFired = false;
     i16 probeCount = 0;
-    FastMove killers[kMaxPly + 2][2]{};
+    uint16_t killers[kMaxPly + 2][2];
+    SearchTable* table = nullptr;
+    uint64_t hash = 0;  // of the squares on the board
+    uint64_t salt = 0;  // of what is fixed for the search: rules, depth, half-moves, root side
+    bool worker = false;     // a helper thread of the parallel root
+    bool usedCarry = false;  // a worker's result read the count of the root moves before it
 
     explicit Ctx(GameState& state, bool white)
         : g(state), rules(*state.rules), depth(state.searchDepth), knight(state.rules->knightCode),
-          bishop(state.rules->bishopCode), rootWhite(white), margin(false) {}
+          bishop(state.rules->bishopCode), rootWhite(white), margin(false),
+          terms(*state.rules, state.halfMoveCount) {
+        for (auto& k : killers) k[0] = k[1] = kNoMove;
+    }
 };
+
+constexpr uint64_t mix64(uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
+}
+
+inline uint64_t squareKey(int f, int r, i16 code) {
+    return mix64((static_cast<uint64_t>(f * 8 + r) << 16) | static_cast<uint16_t>(code));
+}
+
+template <int N>
+uint64_t boardHash(const Position& p) {
+    uint64_t h = 0;
+    for (int f = 1; f <= N; ++f)
+        for (int r = 1; r <= N; ++r) h ^= squareKey(f, r, p.at(f, r));
+    return h;
+}
 
 constexpr bool decided(i16 word) { return word >= KingLostScore || word <= -KingLostScore; }
 
@@ -130,38 +188,29 @@ constexpr bool onBoard(int file, int rank) {
 }
 
 // ---- move generation, in the reference's order
-
-template <int N, bool W>
-inline void add(MoveList& l, const Position& p, int f, int r, int tf, int tr, i16 own, i16 piece) {
-    FastMove& m = l.m[l.n++];
-    m.fromFile = static_cast<int8_t>(f);
-    m.fromRank = static_cast<int8_t>(r);
-    m.toFile = static_cast<int8_t>(tf);
-    m.toRank = static_cast<int8_t>(tr);
-    m.own = own;
-    m.target = p.at(tf, tr);
-    m.index = wrap16(l.n);
-    m.piece = piece;
-    m.key = 0;
-}
+//
+// One scan feeds every move to a sink: sink.piece(number, code) before each
+// piece, sink.move(from, to, own code, target) for each move; either returns
+// false to end the scan, and the scan then returns false.
 
 template <bool W>
 constexpr bool enemy(i16 code) {
     return W ? code < 0 : code > 0;
 }
 
-template <int N, bool W, int Count>
-inline void steps(MoveList& l, const Position& p, int f, int r, const int (&offsets)[Count][2], i16 own, i16 piece) {
+template <int N, bool W, int Count, class Sink>
+inline bool steps(Sink& s, const Position& p, int f, int r, const int (&offsets)[Count][2], i16 own) {
     for (const auto& o : offsets) {
         const int tr = r + o[0], tf = f + o[1];
         if (!onBoard<N>(tf, tr)) continue;
         const i16 t = p.at(tf, tr);
-        if (t == 0 || enemy<W>(t)) add<N, W>(l, p, f, r, tf, tr, own, piece);
+        if ((t == 0 || enemy<W>(t)) && !s.move(f, r, tf, tr, own, t)) return false;
     }
+    return true;
 }
 
-template <int N, bool W, int Count>
-inline void slides(MoveList& l, const Position& p, int f, int r, const int (&dirs)[Count][2], i16 own, i16 piece) {
+template <int N, bool W, int Count, class Sink>
+inline bool slides(Sink& s, const Position& p, int f, int r, const int (&dirs)[Count][2], i16 own) {
     for (const auto& d : dirs) {
         int cr = r, cf = f;
         for (;;) {
@@ -169,21 +218,21 @@ inline void slides(MoveList& l, const Position& p, int f, int r, const int (&dir
             if (!onBoard<N>(tf, tr)) break;
             const i16 t = p.at(tf, tr);
             if (t != 0) {
-                if (enemy<W>(t)) add<N, W>(l, p, f, r, tf, tr, own, piece);
+                if (enemy<W>(t) && !s.move(f, r, tf, tr, own, t)) return false;
                 break;
             }
-            add<N, W>(l, p, f, r, tf, tr, own, piece);
+            if (!s.move(f, r, tf, tr, own, t)) return false;
             cr = tr;
             cf = tf;
         }
     }
+    return true;
 }
 
-template <int N, bool W>
-void generate(const Ctx<N>& c, MoveList& l) {
+template <int N, bool W, class Sink>
+bool scanMoves(const Ctx<N>& c, Sink& s) {
     const Position& p = c.g.position;
     const VariantRules& rules = c.rules;
-    l.n = 0;
     i16 piece = 0;
     for (int i = 1; i <= N; ++i) {
         const int r = W ? N + 1 - i : i;
@@ -191,110 +240,192 @@ void generate(const Ctx<N>& c, MoveList& l) {
             const i16 code = p.at(f, r);
             if (!(W ? code > 0 : code < 0)) continue;
             ++piece;
+            if (!s.piece(piece, code)) return false;
             const i16 kind = W ? code : wrap16(-code);
+            bool going = true;
             if (kind == PawnCode) {
                 constexpr int ahead = W ? 1 : -1;
                 const int next = r + ahead;
                 if (next < 1 || next > N) continue;
                 for (int df : {-1, 1}) {
                     const int tf = f + df;
-                    if (tf >= 1 && tf <= N && enemy<W>(p.at(tf, next))) add<N, W>(l, p, f, r, tf, next, code, piece);
+                    if (tf >= 1 && tf <= N) {
+                        const i16 t = p.at(tf, next);
+                        if (enemy<W>(t) && !s.move(f, r, tf, next, code, t)) return false;
+                    }
                 }
-                if (p.at(f, next) == 0) add<N, W>(l, p, f, r, f, next, code, piece);
+                if (p.at(f, next) == 0 && !s.move(f, r, f, next, code, i16{0})) return false;
                 const int start = W ? rules.whitePawnStartRank : rules.blackPawnStartRank;
                 const int two = r + 2 * ahead;
                 if (rules.pawnDoubleStep && r == start && two >= 1 && two <= N && p.at(f, next) == 0 &&
                     p.at(f, two) == 0)
-                    add<N, W>(l, p, f, r, f, two, code, piece);
+                    going = s.move(f, r, f, two, code, i16{0});
             } else if (kind == c.knight) {
-                steps<N, W>(l, p, f, r, gen::kKnightOffsets, code, piece);
+                going = steps<N, W>(s, p, f, r, gen::kKnightOffsets, code);
             } else if (kind == RookCode) {
-                slides<N, W>(l, p, f, r, gen::kRookDirections, code, piece);
+                going = slides<N, W>(s, p, f, r, gen::kRookDirections, code);
             } else if (kind == c.bishop) {
-                slides<N, W>(l, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code, piece);
+                going = slides<N, W>(s, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code);
             } else if (kind == KingCode) {
-                steps<N, W>(l, p, f, r, gen::kKingOffsets, code, piece);
+                going = steps<N, W>(s, p, f, r, gen::kKingOffsets, code);
             } else {
-                slides<N, W>(l, p, f, r, gen::kRookDirections, code, piece);
-                slides<N, W>(l, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code, piece);
+                going = slides<N, W>(s, p, f, r, gen::kRookDirections, code) &&
+                        slides<N, W>(s, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code);
             }
+            if (!going) return false;
         }
     }
+    return true;
 }
 
-// Captures by victim, then the least valuable attacker; killers; the rest
-// keep their generation order (ties go to the lower index).
-template <int N>
-void orderMoves(const Ctx<N>& c, MoveList& l, int ply) {
-    const FastMove* k = c.killers[ply];
-    for (int i = 0; i < l.n; ++i) {
-        FastMove& m = l.m[i];
-        if (m.target != 0) {
-            const int victim = m.target < 0 ? -m.target : m.target;
-            const int attacker = m.own < 0 ? -m.own : m.own;
-            m.key = 100000 + victim * 8 - attacker / 100;
-        } else {
-            for (int j = 0; j < 2; ++j)
-                if (k[j].fromFile == m.fromFile && k[j].fromRank == m.fromRank && k[j].toFile == m.toFile &&
-                    k[j].toRank == m.toRank)
-                    m.key = 1000 - j;
+// Fills a list in generation order. With keys: captures by victim, then the
+// least valuable attacker; the two killers; the rest 0 (ties go to the lower
+// index), and the first move to search found on the way.
+template <bool Keyed>
+struct ListSink {
+    MoveList& l;
+    uint16_t k0 = kNoMove, k1 = kNoMove;
+    i16 pieceNo = 0;
+
+    bool piece(i16 number, i16) {
+        pieceNo = number;
+        return true;
+    }
+    bool move(int f, int r, int tf, int tr, i16 own, i16 target) {
+        FastMove& m = l.m[l.n];
+        m.fromFile = static_cast<int8_t>(f);
+        m.fromRank = static_cast<int8_t>(r);
+        m.toFile = static_cast<int8_t>(tf);
+        m.toRank = static_cast<int8_t>(tr);
+        m.own = own;
+        m.target = target;
+        m.piece = pieceNo;
+        m.packed = packSquares(f, r, tf, tr);
+        m.index = wrap16(++l.n);
+        int key = 0;
+        if constexpr (Keyed) {
+            if (target != 0) {
+                const int victim = target < 0 ? -target : target;
+                const int attacker = own < 0 ? -own : own;
+                key = 100000 + victim * 8 - attacker / 100;
+            } else if (m.packed == k0) {
+                key = 1000;
+            } else if (m.packed == k1) {
+                key = 999;
+            }
+            if (key > 0) l.keyed[l.nKeyed++] = static_cast<uint16_t>(l.n - 1);
         }
+        m.key = key;
+        return true;
     }
+};
+
+template <int N, bool W>
+void generate(const Ctx<N>& c, MoveList& l) {
+    l.n = 0;
+    l.nKeyed = 0;
+    ListSink<false> s{l};
+    scanMoves<N, W>(c, s);
 }
 
-// Brings the best remaining move to position i.
-inline void pick(MoveList& l, int i) {
-    int best = i;
-    for (int j = i + 1; j < l.n; ++j) {
-        const FastMove& a = l.m[j];
-        const FastMove& b = l.m[best];
-        if (a.key > b.key || (a.key == b.key && a.index < b.index)) best = j;
-    }
-    if (best != i) std::swap(l.m[i], l.m[best]);
+template <int N, bool W>
+void generateKeyed(const Ctx<N>& c, MoveList& l, int ply) {
+    l.n = 0;
+    l.nKeyed = 0;
+    ListSink<true> s{l, c.killers[ply][0], c.killers[ply][1]};
+    scanMoves<N, W>(c, s);
 }
+
+// The search order of a list: the moves with a key by key (ties to the lower
+// index), picked one at a time as the search asks; then the others in
+// generation order.
+struct Picker {
+    MoveList& l;
+    int k = 0, i = 0;
+    const FastMove* next() {
+        if (k < l.nKeyed) {
+            int best = k;
+            for (int j = k + 1; j < l.nKeyed; ++j) {
+                const FastMove& a = l.m[l.keyed[j]];
+                const FastMove& b = l.m[l.keyed[best]];
+                if (a.key > b.key || (a.key == b.key && a.index < b.index)) best = j;
+            }
+            std::swap(l.keyed[k], l.keyed[best]);
+            return &l.m[l.keyed[k++]];
+        }
+        while (i < l.n) {
+            const FastMove& m = l.m[i++];
+            if (m.key == 0) return &m;
+        }
+        return nullptr;
+    }
+};
 
 template <int N>
 void remember(Ctx<N>& c, const FastMove& m, int ply) {
     if (m.target != 0) return;
-    FastMove* k = c.killers[ply];
-    if (k[0].fromFile == m.fromFile && k[0].fromRank == m.fromRank && k[0].toFile == m.toFile &&
-        k[0].toRank == m.toRank)
-        return;
+    uint16_t* k = c.killers[ply];
+    if (k[0] == m.packed) return;
     k[1] = k[0];
-    k[0] = m;
+    k[0] = m.packed;
 }
 
 // ---- apply and undo
 
 inline Move asMove(const FastMove& m) { return Move{m.fromRank, m.fromFile, m.toRank, m.toFile}; }
 
+// The squares' hash after (or, called again, before) a move whose piece now
+// stands on its destination.
+template <int N>
+inline void rehash(Ctx<N>& c, const FastMove& m) {
+    c.hash ^= squareKey(m.fromFile, m.fromRank, m.own) ^ squareKey(m.fromFile, m.fromRank, 0) ^
+              squareKey(m.toFile, m.toRank, m.target) ^
+              squareKey(m.toFile, m.toRank, c.g.position.at(m.toFile, m.toRank));
+}
+
+// A move below the root, through the same terms the leaf shortcut uses (the
+// search never makes an en-passant move, the only part of the move
+// application they leave out).
 template <int N>
 inline void applyDeep(Ctx<N>& c, const FastMove& m, int ply) {
     ++c.g.movesTried;
-    applyMoveImpl<N, true>(c.g, c.g.position, asMove(m), wrap16(ply));
+    Position& p = c.g.position;
+    const bool white = m.own > 0;
+    const i16 kind = white ? m.own : wrap16(-m.own);
+    p.score = wrap16(p.score + c.terms.template delta<N>(white, kind, m.toFile, m.toRank, m.target, ply));
+    p.at(m.fromFile, m.fromRank) = EmptyCode;
+    p.at(m.toFile, m.toRank) = c.terms.template placed<N>(m.own, m.toRank);
     if (ply == 2) c.g.ply2MoveCount = m.index;
+    if (c.table) rehash(c, m);
 }
 
 template <int N>
 inline void undo(Ctx<N>& c, const FastMove& m, i16 savedWord) {
     Position& p = c.g.position;
+    if (c.table) rehash(c, m);
     p.score = savedWord;
     p.at(m.fromFile, m.fromRank) = m.own;
     p.at(m.toFile, m.toRank) = m.target;
 }
 
-// The pawn-structure adjustment of a pawn capture, with the move applied.
+// The pawn-structure adjustment of a pawn capture from (f, r) to file tf. It
+// reads none of the two squares of the move, so it is the same before and
+// after the move is applied.
 template <int N, bool W>
-inline int pawnAdjust(const Position& p, const FastMove& m) {
+inline int pawnAdjust(const Position& p, int f, int r, int tf) {
     const i16 pawn = W ? PawnCode : -PawnCode;
     constexpr int ahead = W ? 1 : -1;
-    const int r = m.fromRank, f = m.fromFile, tf = m.toFile;
     int s = 0;
     if (p.at(f, r + ahead) == pawn) s += 50;
     if (onBoard<N>(f, r - ahead) && p.at(f, r - ahead) == pawn) s += 50;
     if (p.at(tf, r) == pawn) s -= 50;
     if (onBoard<N>(tf, r - ahead) && p.at(tf, r - ahead) == pawn) s -= 50;
     return W ? s : -s;
+}
+
+template <int N, bool W>
+inline int pawnAdjust(const Position& p, const FastMove& m) {
+    return pawnAdjust<N, W>(p, m.fromFile, m.fromRank, m.toFile);
 }
 
 // ---- the wrap guard (point 7)
@@ -500,27 +631,203 @@ i16 countAfterPly1(Ctx<N>& c) {
 
 template <int N>
 void resolveCount(Ctx<N>& c) {
+    if (c.worker) {
+        c.usedCarry = true;  // the main thread searches this root move again, in order
+        return;
+    }
     if (!c.pending) return;
     const Position here = c.g.position;
+    const uint64_t hash = c.hash;
     c.g.position = c.pendingPosition;
+    c.hash = boardHash<N>(c.g.position);
     c.pending = false;
     c.refCount = c.rootWhite ? countAfterPly1<N, false>(c) : countAfterPly1<N, true>(c);
     c.g.position = here;
+    c.hash = hash;
+}
+
+// A node at ply >= 2 whose children are all leaves: one scan that scores
+// each move as it is generated, without applying it (the word plus the
+// move's terms, the leaf bias, the pawn-capture adjustment), and stops at
+// the first move that cuts. Every score is exact, so the result is V itself
+// or the bound at a cut. Generation order keeps the reference's stop before
+// each piece once a king is won.
+template <int N, bool W>
+struct FrontierSink {
+    const Ctx<N>& c;
+    const Position& p;
+    int ply, lo, hi;
+    bool anyOrder;
+    int word;
+    int count;        // the count at the leaves, unless it is the move's index (ply 2)
+    int best = W ? -NoMoveScore : NoMoveScore;
+    int index = 0;
+    i16 kind = 0;
+    bool cut = false;
+
+    bool piece(i16, i16 code) {
+        if (!anyOrder && (W ? best > KingLostScore : best < -KingLostScore)) return false;
+        kind = W ? code : wrap16(-code);
+        return true;
+    }
+    bool move(int f, int r, int tf, int tr, i16, i16 target) {
+        ++index;
+        const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, tf, tr, target, ply));
+        const int n = ply == 2 ? index : count;
+        // the leaf's side is the other one
+        int v = W ? wrap16(w - wrap16(c.rules.blackLeafWeight * n)) : wrap16(w + wrap16(c.rules.whiteLeafWeight * n));
+        if (kind == PawnCode && target != 0) v = wrap16(v + pawnAdjust<N, W>(p, f, r, tf));
+        if (W ? v > best : v < best) best = v;
+        if (W ? v >= hi : v <= lo) {
+            cut = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+template <int N, bool W>
+int frontier(Ctx<N>& c, int ply, int lo, int hi) {
+    const Position& p = c.g.position;
+    FrontierSink<N, W> s{c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.ply2MoveCount};
+    scanMoves<N, W>(c, s);
+    c.g.movesTried += static_cast<uint64_t>(s.index);
+    if (s.cut) return W ? hi : lo;
+    return s.best;
+}
+
+// ---- the transposition table
+//
+// A node's value below ply 1 is decided by the squares, the word, the ply
+// (with the root side, the side to move), the search depth, the half-move
+// count, the rules and, from ply 3 on, the ply-2 count the leaves read (a
+// ply-2 node sets it itself). Bounds are stored as the contract states them:
+// a result r <= lo as V <= lo, r >= hi as V >= hi, anything between as V.
+
+enum : uint64_t { kExact = 1, kLower = 2, kUpper = 3 };
+
+struct TableHit {
+    int value = 0;
+    uint64_t bound = 0;  // 0: none
+    uint16_t move = kNoMove;
+};
+
+template <int N, bool W>
+inline uint64_t nodeKey(const Ctx<N>& c, int ply) {
+    const uint64_t count = ply >= 3 ? static_cast<uint16_t>(c.g.ply2MoveCount) : 0;
+    return c.hash ^ mix64(c.salt + static_cast<uint16_t>(c.g.position.score) + (static_cast<uint64_t>(ply) << 16) +
+                          (count << 24) + (W ? 1ULL << 44 : 0));
+}
+
+// Relaxed atomic access to a table word (the compilers' builtins: not every
+// standard library here has std::atomic_ref).
+inline uint64_t load(uint64_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
+inline void save(uint64_t& word, uint64_t v) { __atomic_store_n(&word, v, __ATOMIC_RELAXED); }
+
+inline TableHit probe(const SearchTable& t, uint64_t key) {
+    TableHit hit;
+    uint64_t* bucket = &t.words[(key & t.mask) * 8];
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t check = load(bucket[2 * i]);
+        const uint64_t data = load(bucket[2 * i + 1]);
+        if ((check ^ data) != key || data == 0) continue;
+        hit.value = static_cast<i16>(static_cast<uint16_t>(data));
+        hit.bound = (data >> 16) & 3;
+        if ((data >> 30) & 1) hit.move = static_cast<uint16_t>((data >> 18) & 0xfff);
+        return hit;
+    }
+    return hit;
+}
+
+inline void store(SearchTable& t, uint64_t key, int value, uint64_t bound, uint16_t move, int draft) {
+    if (value < -32768 || value > 32767) return;  // a window edge beyond every value: nothing learnt
+    uint64_t data = static_cast<uint16_t>(static_cast<i16>(value)) | (bound << 16) |
+                    (static_cast<uint64_t>(draft & 0xff) << 32) | (static_cast<uint64_t>(t.generation) << 40);
+    if (move != kNoMove) data |= (static_cast<uint64_t>(move) << 18) | (1ULL << 30);
+    uint64_t* bucket = &t.words[(key & t.mask) * 8];
+    int victim = 0, victimScore = 1 << 20;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t check = load(bucket[2 * i]);
+        const uint64_t old = load(bucket[2 * i + 1]);
+        if ((check ^ old) == key) {
+            victim = i;
+            break;
+        }
+        // empty first, then older searches, then the shallowest
+        const int score = old == 0 ? -1
+                                   : static_cast<int>((old >> 32) & 0xff) +
+                                         (static_cast<uint8_t>(old >> 40) == t.generation ? 256 : 0);
+        if (score < victimScore) {
+            victimScore = score;
+            victim = i;
+        }
+    }
+    save(bucket[2 * victim + 1], data);
+    save(bucket[2 * victim], key ^ data);
+}
+
+template <int N, bool W>
+int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove);
+
+// The table's move goes first: its key tops every other.
+inline void hashMoveFirst(MoveList& l, uint16_t move) {
+    for (int i = 0; i < l.n; ++i) {
+        FastMove& m = l.m[i];
+        if (m.packed != move) continue;
+        if (m.key == 0) l.keyed[l.nKeyed++] = static_cast<uint16_t>(i);
+        m.key = 1 << 30;
+        return;
+    }
 }
 
 template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
-    MoveList l;
-    generate<N, W>(c, l);
+    if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
+    uint16_t bestMove = kNoMove;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
-    if (anyOrder) orderMoves(c, l, ply);
+    // A window reaching past a won king needs the generation order. Most
+    // nodes do not win it: a test up to the edge, in any order, answers
+    // them; only a node that reaches the edge is searched again.
+    if (!anyOrder && ply >= 2 && (W ? lo < KingLostScore : hi > -KingLostScore)) {
+        const int r = W ? node<N, W>(c, ply, lo, PastKingLost) : node<N, W>(c, ply, -PastKingLost, hi);
+        if (W ? r < PastKingLost : r > -PastKingLost) return r;
+    }
+    const bool useTable = ply >= 2 && ply <= c.depth - 2 && c.table;
+    uint64_t key = 0;
+    if (useTable) {
+        key = nodeKey<N, W>(c, ply);
+        __builtin_prefetch(&c.table->words[(key & c.table->mask) * 8]);
+    }
+    // generated while the table's bucket comes in
+    MoveList l;
+    if (anyOrder) {
+        generateKeyed<N, W>(c, l, ply);
+    } else {
+        generate<N, W>(c, l);
+    }
+    if (!useTable) return expand<N, W>(c, ply, lo, hi, l, bestMove);
+    const TableHit hit = probe(*c.table, key);
+    if (hit.bound == kExact) return hit.value;
+    if (hit.bound == kLower && hit.value >= hi) return hi;
+    if (hit.bound == kUpper && hit.value <= lo) return lo;
+    if (anyOrder && hit.move != kNoMove) hashMoveFirst(l, hit.move);
+    const int r = expand<N, W>(c, ply, lo, hi, l, bestMove);
+    if (r <= lo) store(*c.table, key, lo, kUpper, bestMove, c.depth - ply);
+    else if (r >= hi) store(*c.table, key, hi, kLower, bestMove, c.depth - ply);
+    else store(*c.table, key, r, kExact, bestMove, c.depth - ply);
+    return r;
+}
+
+template <int N, bool W>
+int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) {
+    const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     const bool atPly1 = ply == 1;
     int best = W ? -NoMoveScore : NoMoveScore;
     bool someDoNotLose = false;
     int piece = -1;
-    for (int i = 0; i < l.n; ++i) {
-        if (anyOrder) pick(l, i);
-        const FastMove& m = l.m[i];
+    Picker order{l};
+    while (const FastMove* next = order.next()) {
+        const FastMove& m = *next;
         if (!anyOrder && m.piece != piece) {
             if (W ? best > KingLostScore : best < -KingLostScore) break;
             piece = m.piece;
@@ -550,21 +857,29 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
         if (W) {
             if (r >= ch) {
                 remember(c, m, ply);
+                bestMove = m.packed;
                 return hi;
             }
             if (r > cl) {
                 if (r >= -KingLostScore) someDoNotLose = true;
-                if (r > best) best = r;
+                if (r > best) {
+                    best = r;
+                    bestMove = m.packed;
+                }
             }
             if (best >= hi) return hi;
         } else {
             if (r <= cl) {
                 remember(c, m, ply);
+                bestMove = m.packed;
                 return lo;
             }
             if (r < ch) {
                 if (r <= KingLostScore) someDoNotLose = true;
-                if (r < best) best = r;
+                if (r < best) {
+                    best = r;
+                    bestMove = m.packed;
+                }
             }
             if (best <= lo) return lo;
         }
@@ -589,11 +904,21 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     return best;
 }
 
+// Bookkeeping of the count after a root move that is not a leaf.
+template <int N>
+void afterRootMove(Ctx<N>& c, bool probeFired, i16 probeCount, const Position& child) {
+    if (probeFired) {
+        c.refCount = probeCount;
+        c.pending = false;
+    } else {
+        c.pending = true;
+        c.pendingPosition = child;
+    }
+}
+
 template <int N, bool W>
-i16 root(Ctx<N>& c, Move& out) {
+i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
     GameState& g = c.g;
-    MoveList l;
-    generate<N, W>(c, l);
     int best = W ? -NoMoveScore : NoMoveScore;
     Move bestMove{};
     int piece = -1;
@@ -606,18 +931,11 @@ i16 root(Ctx<N>& c, Move& out) {
         const i16 saved = g.position.score;
         ++g.movesTried;
         applyMoveImpl<N, false>(g, g.position, asMove(m), 0);
+        if (c.table) rehash(c, m);
         const bool leafChild = decided(g.position.score);
         c.probeFired = false;
         const int r = W ? scoreApplied<N, W>(c, m, 1, best, kInf) : scoreApplied<N, W>(c, m, 1, -kInf - 1, best);
-        if (!leafChild) {
-            if (c.probeFired) {
-                c.refCount = c.probeCount;
-                c.pending = false;
-            } else {
-                c.pending = true;
-                c.pendingPosition = g.position;
-            }
-        }
+        if (!leafChild) afterRootMove(c, c.probeFired, c.probeCount, g.position);
         undo(c, m, saved);
         if (W ? r > best : r < best) {
             best = r;
@@ -628,6 +946,185 @@ i16 root(Ctx<N>& c, Move& out) {
     g.ply2MoveCount = c.refCount;
     out = bestMove;
     return wrap16(best);
+}
+
+// The parallel root. The main thread applies every root move in order (so
+// each draws the noise the reference draws for it), keeping the position
+// and the generator after it; searches the first move as the sequential
+// root does; then all threads search the other moves, each with the window
+// (b, +inf) (Black: (-inf, b)) where b is the score of the first move. A
+// result on the near side of b proves the move does not beat the best at
+// its turn (the best only grows from b); any other result is its exact
+// score. A move taken later starts from the largest of b and the exact
+// scores of earlier moves already known: the best at its turn is at least
+// each of them. The window never starts below -9001 (Black: above 9001), so
+// the reply may search in any order; a result below that edge while the
+// best is still below it too is searched again in the merge. The main
+// thread then goes through the moves in order exactly as the sequential
+// root: the stop after a passing piece, the tie rule, the leaf children
+// (which read the count of the moves before them), the count bookkeeping; a
+// move whose search read that count, or that was not searched, is searched
+// again here. The generator is left as after the last move the reference
+// tries.
+struct RootResult {
+    bool skipped = true;  // not searched (a leaf, or after a passing piece)
+    int bound = 0;  // the window's near edge
+    int score = 0;
+    bool probeFired = false;
+    i16 probeCount = 0;
+    bool usedCarry = false;
+};
+
+template <int N, bool W>
+i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
+    GameState& g = c.g;
+    std::vector<Position> child(static_cast<size_t>(l.n));
+    std::vector<Rng> rngAfter(static_cast<size_t>(l.n));
+    const uint64_t rootHash = c.hash;
+    for (int i = 0; i < l.n; ++i) {
+        const i16 saved = g.position.score;
+        applyMoveImpl<N, false>(g, g.position, asMove(l.m[i]), 0);
+        child[i] = g.position;
+        rngAfter[i] = g.rng;
+        g.position.score = saved;
+        g.position.at(l.m[i].fromFile, l.m[i].fromRank) = l.m[i].own;
+        g.position.at(l.m[i].toFile, l.m[i].toRank) = l.m[i].target;
+    }
+    auto enter = [&](Ctx<N>& x, int i) {
+        x.g.position = child[i];
+        if (x.table) x.hash = boardHash<N>(x.g.position);
+    };
+    const Position rootPosition = g.position;
+
+    // the first move, as the sequential root searches it
+    int best = W ? -NoMoveScore : NoMoveScore;
+    Move bestMove{};
+    ++g.movesTried;
+    enter(c, 0);
+    const bool firstLeaf = decided(child[0].score);
+    c.probeFired = false;
+    const int r0 = W ? scoreApplied<N, W>(c, l.m[0], 1, best, kInf) : scoreApplied<N, W>(c, l.m[0], 1, -kInf - 1, best);
+    if (!firstLeaf) afterRootMove(c, c.probeFired, c.probeCount, child[0]);
+    if (W ? r0 > best : r0 < best) {
+        best = r0;
+        bestMove = asMove(l.m[0]);
+    }
+    const int b = best;
+
+    // the others, on every thread; a move's window starts at the best of b
+    // and the exact scores of the earlier moves already searched, every one
+    // of which the best at its turn is at least
+    std::vector<RootResult> results(static_cast<size_t>(l.n));
+    std::vector<std::atomic<int>> exact(static_cast<size_t>(l.n));  // kNoScore until known
+    constexpr int kNoScore = 1 << 20;
+    for (auto& e : exact) e.store(kNoScore, std::memory_order_relaxed);
+    auto passes = [](int v) { return W ? v > KingLostScore : v < -KingLostScore; };
+    // false when an earlier move of another piece is known to pass: the
+    // root stops before this move
+    auto lowerBound = [&](int i, int& bound) {
+        bound = b;
+        if (passes(b) && l.m[0].piece != l.m[i].piece) return false;
+        for (int j = 1; j < i; ++j) {
+            const int v = exact[j].load(std::memory_order_acquire);
+            if (v == kNoScore) continue;
+            if (passes(v) && l.m[j].piece != l.m[i].piece) return false;
+            if (W ? v > bound : v < bound) bound = v;
+        }
+        return true;
+    };
+    std::atomic<int> next{1};
+    std::atomic<uint64_t> workerMoves{0};
+    auto work = [&] {
+        GameState wg = g;
+        wg.movesTried = 0;
+        Ctx<N> wc(wg, c.rootWhite);
+        wc.margin = c.margin;
+        wc.table = c.table;
+        wc.salt = c.salt;
+        wc.worker = true;
+        for (int i = next++; i < l.n; i = next++) {
+            if (decided(child[i].score)) continue;  // a leaf: scored in order below
+            enter(wc, i);
+            wc.probeFired = false;
+            wc.usedCarry = false;
+            RootResult& res = results[i];
+            res.skipped = !lowerBound(i, res.bound);
+            if (res.skipped) continue;
+            // never below a lost king: the reply may then search in any
+            // order; a result under it is settled in the merge
+            res.bound = W ? std::max(res.bound, -PastKingLost) : std::min(res.bound, PastKingLost);
+            res.score = W ? scoreApplied<N, W>(wc, l.m[i], 1, res.bound, kInf)
+                          : scoreApplied<N, W>(wc, l.m[i], 1, -kInf - 1, res.bound);
+            res.probeFired = wc.probeFired;
+            res.probeCount = wc.probeCount;
+            res.usedCarry = wc.usedCarry;
+            if (!res.usedCarry && (W ? res.score > res.bound : res.score < res.bound))
+                exact[i].store(res.score, std::memory_order_release);
+        }
+        workerMoves += wg.movesTried;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // no more threads to be had: the ones there do the work
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    g.movesTried += workerMoves;
+
+    // the merge, in the generation order
+    int last = 0;
+    int piece = l.m[0].piece;
+    for (int i = 1; i < l.n; ++i) {
+        const FastMove& m = l.m[i];
+        if (m.piece != piece) {
+            if (W ? best > KingLostScore : best < -KingLostScore) break;
+            piece = m.piece;
+        }
+        last = i;
+        ++g.movesTried;
+        int r;
+        const RootResult& res = results[i];
+        // a result on the near side of its bound proves nothing when the
+        // best is still below that bound
+        const bool unsettled = !res.skipped && (W ? res.score <= res.bound && best < res.bound
+                                                  : res.score >= res.bound && best > res.bound);
+        if (decided(child[i].score) || res.usedCarry || res.skipped || unsettled) {
+            enter(c, i);
+            c.probeFired = false;
+            r = W ? scoreApplied<N, W>(c, m, 1, best, kInf) : scoreApplied<N, W>(c, m, 1, -kInf - 1, best);
+            if (!decided(child[i].score)) afterRootMove(c, c.probeFired, c.probeCount, child[i]);
+        } else {
+            r = res.score;
+            if (W ? r <= res.bound : r >= res.bound) r = W ? -kInf : kInf;  // does not beat the best
+            afterRootMove(c, res.probeFired, res.probeCount, child[i]);
+        }
+        if (W ? r > best : r < best) {
+            best = r;
+            bestMove = asMove(m);
+        }
+    }
+    g.position = rootPosition;
+    c.hash = rootHash;
+    g.rng = rngAfter[last];
+    resolveCount(c);
+    g.ply2MoveCount = c.refCount;
+    out = bestMove;
+    return wrap16(best);
+}
+
+template <int N, bool W>
+i16 root(Ctx<N>& c, Move& out) {
+    MoveList l;
+    generate<N, W>(c, l);
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    const int threads = 1;  // a thread would abort there
+#else
+    const int threads = std::clamp(c.g.search.threads, 1, 64);
+#endif
+    if (threads > 1 && c.depth >= 4 && l.n >= 2) return rootParallel<N, W>(c, l, out, threads);
+    return rootSequential<N, W>(c, l, out);
 }
 
 // ---- the bound behind the wrap guard
@@ -674,6 +1171,14 @@ template <int N>
 i16 fastSearch(GameState& g, bool whiteToMove, Move& out) {
     Ctx<N> c(g, whiteToMove);
     c.margin = leafValuesClearOfTheEdge<N>(g, c.depth);
+    c.table = c.depth >= 3 ? searchTableOf(g) : nullptr;
+    if (c.table) {
+        ++c.table->generation;
+        c.hash = boardHash<N>(g.position);
+        c.salt = mix64(reinterpret_cast<uintptr_t>(g.rules) ^
+                       mix64((static_cast<uint64_t>(c.depth) << 17) ^ (static_cast<uint64_t>(whiteToMove) << 16) ^
+                             static_cast<uint16_t>(g.halfMoveCount)));
+    }
     c.refCount = g.ply2MoveCount;
     return whiteToMove ? root<N, true>(c, out) : root<N, false>(c, out);
 }
@@ -694,6 +1199,28 @@ bool standardCodesOnly(const GameState& g) {
 }
 
 }  // namespace
+
+SearchTable::SearchTable(int mb) {
+    // the largest power of two of 64-byte buckets that fits
+    size_t buckets = 1;
+    while (buckets * 2 * 64 <= static_cast<size_t>(mb) << 20) buckets *= 2;
+    megabytes = static_cast<size_t>(mb);
+    mask = buckets - 1;
+    // every page touched now, not in the first search
+    words = static_cast<uint64_t*>(std::malloc(buckets * 8 * sizeof(uint64_t)));
+    if (!words) throw std::bad_alloc();
+    std::memset(words, 0, buckets * 8 * sizeof(uint64_t));
+}
+
+SearchTable::~SearchTable() { std::free(words); }
+
+SearchTable* searchTableOf(GameState& g) {
+    const int mb = g.search.tableMb;
+    if (mb <= 0) return nullptr;
+    if (!g.searchTable || g.searchTable->megabytes != static_cast<size_t>(mb))
+        g.searchTable = std::make_shared<SearchTable>(mb);
+    return g.searchTable.get();
+}
 
 bool fastSearchApplies(const GameState& g, i16 ply) {
     const VariantRules& r = *g.rules;

@@ -3,6 +3,10 @@
 // leaving the game state (position, random generator, ply2MoveCount) as the
 // reference leaves it. searchBestMoveFast itself is declared in engine.h.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
 #include "core/engine/engine.h"
 
 namespace kivo {
@@ -12,5 +16,24 @@ namespace kivo {
 // that is already decided, a program with its own move application, a board
 // holding a code the generators would rewrite, or a depth outside 1..30).
 bool fastSearchApplies(const GameState& g, i16 ply);
+
+// The transposition table: fixed memory, buckets of four entries, shared by
+// the threads of one search without locks (an entry whose two words do not
+// match its key, half written by another thread, reads as empty). An entry
+// is a fact about one node's value, keyed on everything that decides it, so
+// it stays valid from one search to the next.
+struct SearchTable {
+    explicit SearchTable(int megabytes);
+    ~SearchTable();
+    SearchTable(const SearchTable&) = delete;
+    SearchTable& operator=(const SearchTable&) = delete;
+    size_t megabytes = 0;
+    size_t mask = 0;           // buckets - 1
+    uint64_t* words = nullptr; // per bucket 4 entries of (key ^ data, data)
+    uint8_t generation = 0;    // raised by every search
+};
+
+// The state's table, made (or remade) for g.search.tableMb; null for 0.
+SearchTable* searchTableOf(GameState& g);
 
 }  // namespace kivo

@@ -2,6 +2,7 @@
 // No hidden globals, so one process can play many games (tests).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ namespace kivo {
 struct ClockTime {
     uint16_t minutes = 0;
     uint16_t seconds = 0;
+};
+
+struct SearchTable;  // the fast search's transposition table (search_fast.h)
+
+// How the fast search may run: threads at the root and the size of its
+// table. The hosts set them from the command line.
+struct SearchSettings {
+    int threads = 1;   // 1..64
+    int tableMb = 64;  // 0: no table
 };
 
 // A real move of the game and the piece it left on its destination (the
@@ -63,6 +73,9 @@ struct GameState {
     Move lastBlackMove, previousBlackMove;  // Black's last two real moves
     i16 ply2MoveCount = 0;
     uint64_t movesTried = 0;                // moves applied by the generators (bench)
+    SearchSettings search;
+    // Made by the first fast search that needs it; copies of the state share it.
+    std::shared_ptr<SearchTable> searchTable;
 
     // engine state of the position-setup program
     i16 evalBeforePly[3] = {0, 0, 0};

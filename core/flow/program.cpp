@@ -26,6 +26,8 @@ int runGame(Platform& p, const void* rules) {
         throw std::logic_error(std::string(r.programName ? r.programName : "?") + ": inconsistent rules: " + broken);
     auto g = std::make_unique<GameState>();  // large: kept off the stack
     initGameState(*g, r, &p);
+    g->search.threads = p.searchThreads;
+    g->search.tableMb = p.searchTableMb;
     // Program start: the generator is seeded from the time of day (or --seed),
     // once for every program's flow.
     seedRng(g->rng, startSeed(p));

@@ -79,6 +79,18 @@ bool setMaxVirtualMs(HostOptions& o, const std::string& value, std::string& erro
     return false;
 }
 
+bool setThreads(HostOptions& o, const std::string& value, std::string& error) {
+    if (wholeNumber(std::string_view(value), o.threads) && o.threads >= 1 && o.threads <= 64) return true;
+    error = "--threads needs a whole number from 1 to 64, not \"" + value + "\"";
+    return false;
+}
+
+bool setHashMb(HostOptions& o, const std::string& value, std::string& error) {
+    if (wholeNumber(std::string_view(value), o.hashMb) && o.hashMb >= 0 && o.hashMb <= 4096) return true;
+    error = "--hash-mb needs a whole number from 0 to 4096, not \"" + value + "\"";
+    return false;
+}
+
 // A start position for the program that takes one (KIVOPOS); the host has
 // the program check the FEN itself.
 bool setFen(HostOptions& o, const std::string& value, std::string&) {
@@ -134,6 +146,9 @@ const OptionRow kOptions[] = {
     {"--tones", "FILE", true, setFile<&HostOptions::tonesFile>,
      "a line per tone change: virtual ms, a tab, hertz (0 = off)"},
     {"--state", "FILE", true, setFile<&HostOptions::stateFile>, "a JSON line at the end of every game and at exit"},
+    {"--threads", "N", false, setThreads,
+     "threads of the computer's search, 1 to 64 (default: the cores, at most 8)"},
+    {"--hash-mb", "N", false, setHashMb, "megabytes of the search's table, 0 to 4096 (default 64)"},
     {"--pgn", "FILE", false, setFile<&HostOptions::pgnFile>, "after every game, the game appended to FILE in PGN"},
     {"--record", "FILE", false, setFile<&HostOptions::recordFile>, "(window) the run's keys and timing as a replay file"},
     {"--replay", "FILE", false, setFile<&HostOptions::replayFile>,
@@ -284,8 +299,8 @@ std::string usageText(const char* programName) {
         }
         u += left + std::string(help) + "\n";
     }
-    u += "Every option but --seed, --pgn, --record, --replay, --fen, --fen-level, --computer,\n"
-         "--help and --version needs --headless.\n"
+    u += "Every option but --seed, --threads, --hash-mb, --pgn, --record, --replay, --fen,\n"
+         "--fen-level, --computer, --help and --version needs --headless.\n"
          "Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line or an\n"
          "output that cannot be written, 3 the key script ran out, 4 the virtual clock\n"
          "passed --max-virtual-ms, 5 an output failed during the run, 128+N signal N.\n";

@@ -28,6 +28,8 @@ struct HostOptions {
     long long clockMs = 12LL * 3600 * 1000;  // virtual time of day at start
     long long maxVirtualMs = DefaultMaxVirtualMs;
     std::string screenshotFile, transcriptFile, tonesFile, stateFile;
+    int threads = 0;    // --threads: the search's threads (0: the machine's cores, at most 8)
+    int hashMb = 64;    // --hash-mb: the search's table (0: none)
     std::string pgnFile;     // --pgn: every finished game appended in PGN
     std::string recordFile;  // --record (window): the run's keys as a replay file
     std::string replayFile;  // --replay: keys, seed and clock from it (read by loadHostFiles)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/hosts/headless.h"
@@ -144,6 +146,9 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     platform->hasSeed = options.hasSeed;
     platform->seed = options.seed;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    platform->searchThreads = options.threads > 0 ? options.threads : std::clamp(cores, 1, 8);
+    platform->searchTableMb = options.hashMb;
     platform->startFen = options.fen;
     platform->startFenLevel = options.fenLevel;
     platform->startComputer = options.computer;

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <string>
 
 #include "../engine/board_fixture.h"
+#include "core/engine/move_application.h"
 #include "core/engine/search_fast.h"
-#include "core/engine/search_fast_diff.h"
 #include "programs/common/programs.h"
+#include "tools/check/bench_positions.h"
+#include "tools/check/search_diff_cases.h"
 
 namespace kivo {
 namespace {
@@ -31,6 +35,73 @@ TEST(FastSearchDiff, RandomPositionsOfEveryProgramAgree) {
         o.jobs = 2;
         const DiffResult r = runSearchDiff(o);
         EXPECT_EQ(r.mismatches, 0) << rules->programName << "\n" << (r.reports.empty() ? "" : r.reports[0]);
+    }
+}
+
+TEST(FastSearchDiff, TheThreadedRootAgreesOnAnyNumberOfThreads) {
+    for (const VariantRules* rules : {&kivoRules(), &talmiroRules(), &zorvikRules()}) {
+        for (int threads : {2, 5}) {
+            DiffOptions o;
+            o.rules = rules;
+            o.count = sanitized() ? 6 : (rules->boardSide == 6 ? 24 : 10);
+            o.minDepth = 4;
+            o.maxDepth = sanitized() || rules->boardSide == 8 ? 4 : 5;
+            o.deepEvery = 0;
+            o.seed = 977 + static_cast<uint32_t>(threads);
+            o.searchThreads = threads;
+            const DiffResult r = runSearchDiff(o);
+            EXPECT_EQ(r.mismatches, 0) << rules->programName << ", " << threads << " threads\n"
+                                       << (r.reports.empty() ? "" : r.reports[0]);
+        }
+    }
+}
+
+// The fast search scores and applies moves below the root from DeepTerms: the
+// terms and the piece placed must be the move application's own, for every
+// program, piece, target, rank and ply.
+template <int N>
+void checkDeepTerms(const DiffCase& c, std::mt19937& random, int& checked) {
+    const GameState& g = c.state;
+    const DeepTerms terms(*g.rules, g.halfMoveCount);
+    for (int f = 1; f <= N; ++f) {
+        for (int r = 1; r <= N; ++r) {
+            const i16 own = g.position.at(f, r);
+            if (own == 0) continue;
+            const bool white = own > 0;
+            const i16 kind = white ? own : wrap16(-own);
+            for (int tf = 1; tf <= N; ++tf) {
+                for (int tr = 1; tr <= N; ++tr) {
+                    const i16 target = g.position.at(tf, tr);
+                    if ((tf == f && tr == r) || (target != 0 && (target > 0) == white)) continue;
+                    if (kind == PawnCode && tf != f && target == 0) continue;  // en passant: never searched
+                    const int ply = 1 + static_cast<int>(random() % 12);
+                    GameState a = g;
+                    applyMoveImpl<N, true>(a, a.position, Move{wrap16(r), wrap16(f), wrap16(tr), wrap16(tf)},
+                                           wrap16(ply));
+                    const i16 expected =
+                        wrap16(g.position.score + terms.delta<N>(white, kind, tf, tr, target, ply));
+                    ASSERT_EQ(a.position.score, expected)
+                        << g.rules->programName << " " << f << r << "-" << tf << tr << " ply " << ply << "\n"
+                        << describeCase(c);
+                    ASSERT_EQ(a.position.at(tf, tr), terms.placed<N>(own, tr)) << f << r << "-" << tf << tr;
+                    ASSERT_EQ(a.position.at(f, r), 0);
+                    ++checked;
+                }
+            }
+        }
+    }
+}
+
+TEST(FastSearchLeaves, DeepTermsAreTheMoveApplicationsOwn) {
+    for (const VariantRules* rules : {&kivoRules(), &talmiroRules(), &zorvikRules()}) {
+        std::mt19937 random(77);
+        int checked = 0;
+        for (int i = 0; i < 60; ++i) {
+            const DiffCase c = makeDiffCase(*rules, random, 3);
+            if (rules->boardSide == 6) checkDeepTerms<6>(c, random, checked);
+            else checkDeepTerms<8>(c, random, checked);
+        }
+        EXPECT_GT(checked, 1000) << rules->programName;
     }
 }
 
@@ -81,12 +152,20 @@ TEST(FastSearchTraps, HandMadePositionsAgreeWithTheReference) {
         // node without moves is worth 32700, which the structure bonus wraps
         {"no moves behind a pawn capture", "Kh1 Pd3 Pd4 Pd5 Pe4 Pa2 pe5 pd6 pa7", false, 3, 0, 0},
         {"blocked and kingless", "Kh1 Pd3 Pd4 Pd5 pe5 pd6", true, 4, 0, 0},
+        // Black has no move after any root move: every ply-1 node reads the
+        // count the root moves before it left
+        {"no reply at all", "Kh1 Pd5 pd6", true, 4, 7, 0},
+        {"no reply at all, deeper", "Kh1 Ng1 Pd5 pd6", true, 5, 30, 0},
     };
     static const VariantRules quiet = quietRules(kivoRules());
     for (const VariantRules* rules : {&kivoRules(), &quiet}) {
         for (const TrapCase& t : cases) {
-            const DiffCase c = handMade(*rules, t.placement, t.white, t.depth, 40, t.leftover, t.word);
-            EXPECT_EQ(compareSearches(c), "") << t.name;
+            // also on threads, one ply deeper (the parallel root starts at 4)
+            for (int threads : {1, 3}) {
+                DiffCase c = handMade(*rules, t.placement, t.white, t.depth + (threads > 1), 40, t.leftover, t.word);
+                c.state.search.threads = threads;
+                EXPECT_EQ(compareSearches(c), "") << t.name << ", " << threads << " threads";
+            }
         }
     }
 }
@@ -129,6 +208,37 @@ TEST(FastSearchTraps, SixBySixTrapsAgree) {
             const int depth = sanitized() ? t.depth - 1 : t.depth;
             EXPECT_EQ(compareSearches(handMade(*rules, t.placement, t.white, depth, 30, t.leftover)), "")
                 << rules->programName << ": " << t.name;
+        }
+    }
+}
+
+// The moves the fast search applies on the bench positions, against the
+// number kept with the bench: it changes exactly when the tree changes
+// (update the file when a change is meant to change the tree).
+TEST(FastSearch, TheBenchSignatureIsTheKeptOne) {
+    std::ifstream in(std::string(KIVO_SOURCE_DIR) + "/tools/check/bench_signature.txt");
+    unsigned long long kept = 0;
+    ASSERT_TRUE(in >> kept) << "no kept signature";
+    EXPECT_EQ(benchSignature(), kept);
+}
+
+// Every root move loses the king: the threads search below -9001 (Black:
+// above 9001) only in the merge, in order, as the single thread does.
+TEST(FastSearchTraps, ThreadedRootsWhoseKingIsLostEverywhere) {
+    struct Lost {
+        const char* placement;
+        bool white;
+        int halfMoves, leftover, word;
+    } cases[] = {
+        {"ka3 Ra5 Qc1 Pc3 Kd1 Qe6 rf5", false, 36, 4, 1840},
+        {"ra2 Pb3 pb4 pb5 Rc1 Kd3 qd4 pd5 ke5 re6 Pf3 pf5", true, 30, 0, -1585},
+        {"ra1 Pa3 rb5 pd4 kd6 Pe3 Kf1 Rf3 nf4 pf5 rf6", true, 41, 54, -1270},
+    };
+    for (const Lost& t : cases) {
+        for (int threads : {2, 4}) {
+            DiffCase c = handMade(talmiroRules(), t.placement, t.white, 4, t.halfMoves, t.leftover, t.word);
+            c.state.search.threads = threads;
+            EXPECT_EQ(compareSearches(c), "") << t.placement << ", " << threads << " threads";
         }
     }
 }

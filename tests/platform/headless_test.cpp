@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
 #include <png.h>
 #include <sys/resource.h>
 
@@ -150,6 +153,11 @@ TEST(HostOptions, BadCommandLinesAreRejected) {
         {"--headless=yes"},
         {"-h", "--help"},
         {"headless"},
+        {"--threads", "0"},
+        {"--threads", "65"},
+        {"--threads", "two"},
+        {"--hash-mb", "-1"},
+        {"--hash-mb", "4097"},
     };
     for (const auto& args : bad) {
         HostOptions o;
@@ -163,6 +171,9 @@ TEST(HostOptions, BadCommandLinesAreRejected) {
     std::string error;
     ASSERT_TRUE(parse({"--seed", "17"}, o, error)) << error;  // a seeded window run
     EXPECT_TRUE(o.hasSeed && !o.headless && o.seed == 17);
+    ASSERT_TRUE(parse({"--threads", "3", "--hash-mb", "0"}, o, error)) << error;  // window runs too
+    EXPECT_EQ(o.threads, 3);
+    EXPECT_EQ(o.hashMb, 0);
 }
 
 TEST(HostOptions, AnEqualsSignJoinsAValueAsASpaceDoes) {
@@ -187,6 +198,7 @@ struct RunRecord {
     int calls = 0;
     bool hasSeed = false;
     uint32_t seed = 0;
+    int threads = 0, tableMb = -1;
     int result = 0;
     bool throwOne = false;
 };
@@ -241,6 +253,8 @@ int drawingGame(Platform& p, const void* user) {
     ++rec.calls;
     rec.hasSeed = p.hasSeed;
     rec.seed = p.seed;
+    rec.threads = p.searchThreads;
+    rec.tableMb = p.searchTableMb;
     conSetColour(p.console, 14);
     conWriteLn(p.console, "AB");
     conClear(p.console);
@@ -258,6 +272,17 @@ int drawingGame(Platform& p, const void* user) {
     toneOn(p, 1000);
     reportState(p, "{\"n\":2}");
     for (;;) readKey(p);
+}
+
+TEST_F(RunFixture, TheSearchSettingsReachTheGame) {
+    RunRecord given, defaults;
+    run({"--headless", "--threads", "3", "--hash-mb", "8", "--keys", "x"}, drawingGame, given);
+    EXPECT_EQ(given.threads, 3);
+    EXPECT_EQ(given.tableMb, 8);
+    run({"--headless", "--keys", "x"}, drawingGame, defaults);
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    EXPECT_EQ(defaults.threads, std::clamp(cores, 1, 8));
+    EXPECT_EQ(defaults.tableMb, 64);
 }
 
 TEST_F(RunFixture, ScriptRunningOutGivesThreeAndEveryFileIsWritten) {

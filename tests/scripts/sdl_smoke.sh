@@ -22,70 +22,23 @@ for program in "$probe" "$kivo"; do
 done
 
 work=$(mktemp -d)
-xvfb_pid=""
 wm_pid=""
-probe_pid=""
+. "$(dirname "$0")/lib/window.sh"
 cleanup() {
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    stop_window_test
     rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -n "${SMOKE_KEEP:-}" ] && cp "$work"/*.png "$work"/*.txt "$SMOKE_KEEP"/; exit 1; }
 
-# Xvfb picks a free display number itself and writes it to the file.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset SDL_VIDEODRIVER SDL_AUDIODRIVER
+start_xvfb 1280x1024x24
+# No sound card here: the window must start silent without a word.
+unset SDL_AUDIODRIVER
 # A window manager draws frames and keeps windows at their minimum size.
 HOME="$work" openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
-# Under the address sanitizer: the desktop libraries SDL loads (D-Bus, X)
-# keep a few small allocations to the end; they are not ours.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-# Starts a program (the probe unless one is named) and waits for its window;
-# with "tty" second, its standard output is a terminal (through script).
-# A program that could not reach the display at all is started once more: a
-# fresh X server sometimes refuses a connection right after another client left.
-start_probe() {
-    local program=${1:-$probe} attempt
-    for attempt in 1 2; do
-        if [ "${2:-}" = tty ]; then
-            script -qfec "$program 2>$work/err.txt" /dev/null >"$work/out.txt" </dev/null &
-        else
-            "$program" >"$work/out.txt" 2>"$work/err.txt" &
-        fi
-        probe_pid=$!
-        window=""
-        for _ in $(seq 100); do
-            window=$(xdotool search --name "^$(basename "$program")\$" 2>/dev/null | head -n1)
-            [ -n "$window" ] && break
-            kill -0 "$probe_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        [ -n "$window" ] && break
-        wait "$probe_pid" 2>/dev/null
-        probe_pid=""
-        sleep 0.5
-    done
-    [ -n "$window" ] || fail "no window appeared; stderr: $(cat "$work/err.txt")"
-    sleep 0.5
-}
-
-# Waits up to 5 s for the probe to end; its exit code in $probe_rc.
-wait_probe() {
-    for _ in $(seq 50); do kill -0 "$probe_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$probe_pid" 2>/dev/null && fail "the probe did not end"
-    wait "$probe_pid"
-    probe_rc=$?
-    probe_pid=""
-}
 
 # Asks a window to close as a window manager does (WM_DELETE_WINDOW); an
 # X window destroyed under a client makes Xlib end it with an error instead.
@@ -122,14 +75,14 @@ lit() { convert "$1" -colorspace gray -format '%[fx:maxima>0]' info:; }
 pixels_of() { convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean*w*h]' info:; }
 
 # 1. A window that shows the console, takes keys and ends with 0.
-start_probe
+start_window "$probe"
 import -window root "$work/console.png" || fail "no screenshot"
 [ "$(lit "$work/console.png")" = 1 ] || fail "the window shows nothing"
 # Alt+Enter switches full screen and never reaches the game: the probe, still
 # at its console, ignores the "x" after it (in graphics any key ends it).
 xdotool mousemove 800 600 key --delay 100 alt+Return x
 sleep 0.7
-kill -0 "$probe_pid" 2>/dev/null || fail "Alt+Enter reached the game as Enter"
+kill -0 "$app_pid" 2>/dev/null || fail "Alt+Enter reached the game as Enter"
 xdotool key alt+Return
 sleep 0.5
 import -window root "$work/console.png"
@@ -139,14 +92,14 @@ import -window root "$work/graphics.png"
 changed=$(compare -metric AE "$work/console.png" "$work/graphics.png" null: 2>&1)
 [ "${changed%% *}" != 0 ] || fail "Enter did not reach the game (the picture did not change)"
 xdotool key x
-wait_probe
-[ "$probe_rc" = 0 ] || fail "exit code $probe_rc after the last key, want 0; stderr: $(cat "$work/err.txt")"
+wait_window_app 5
+[ "$app_rc" = 0 ] || fail "exit code $app_rc after the last key, want 0; stderr: $(cat "$work/err.txt")"
 
 # 2. Closing the window ends the program at once with 0.
-start_probe
+start_window "$probe"
 close_window "$window" || fail "could not send the close request"
-wait_probe
-[ "$probe_rc" = 0 ] || fail "exit code $probe_rc after closing the window, want 0; stderr: $(cat "$work/err.txt")"
+wait_window_app 5
+[ "$app_rc" = 0 ] || fail "exit code $app_rc after closing the window, want 0; stderr: $(cat "$work/err.txt")"
 
 # 3. KIVO itself, with no sound card and no SDL_AUDIODRIVER: not a word on
 # standard error. Its window with the frame fits the 1280x1024 desktop, so
@@ -154,7 +107,7 @@ wait_probe
 # manager cannot make it smaller. The intro in green, then (two players,
 # sound off, level 1, no clock) the board with its brown squares.
 size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
-start_probe "$kivo" tty
+APP_TTY=1 start_window "$kivo"
 for _ in $(seq 30); do [ "$(size_of "$window")" = 640x480 ] && break; sleep 0.1; done
 [ "$(size_of "$window")" = 640x480 ] || fail "kivo: a $(size_of "$window") window on a 1280x1024 desktop, want 640x480"
 xdotool windowsize "$window" 400 300
@@ -186,12 +139,12 @@ xdotool key --delay 300 Escape n n
 sleep 1
 xdotool key Return
 sleep 1.5
-kill -0 "$probe_pid" 2>/dev/null || fail "kivo: the farewell was not kept on screen"
+kill -0 "$app_pid" 2>/dev/null || fail "kivo: the farewell was not kept on screen"
 import -window root "$work/farewell.png"
 [ "$(pixels_of "$work/farewell.png" 'rgb(170,170,170)')" -gt 1000 ] || fail "kivo: no farewell text in the window"
 xdotool key space
-wait_probe
-[ "$probe_rc" = 0 ] || fail "kivo: exit code $probe_rc after the farewell, want 0; stderr: $(cat "$work/err.txt")"
+wait_window_app 5
+[ "$app_rc" = 0 ] || fail "kivo: exit code $app_rc after the farewell, want 0; stderr: $(cat "$work/err.txt")"
 [ ! -s "$work/err.txt" ] || fail "kivo: standard error not empty: $(head -n3 "$work/err.txt")"
 grep -q FEEDBACK "$work/out.txt" || fail "kivo: the farewell was not left on the terminal"
 
@@ -199,7 +152,7 @@ grep -q FEEDBACK "$work/out.txt" || fail "kivo: the farewell was not left on the
 # destroyed by another program (during the game) or whose client is killed
 # (at the intro), with nothing on standard error either.
 for how in close destroy kill; do
-    start_probe "$kivo"
+    start_window "$kivo"
     if [ "$how" = kill ]; then
         xkill -id "$window" >/dev/null
     else
@@ -211,8 +164,8 @@ for how in close destroy kill; do
             xdotool windowclose "$window"
         fi
     fi
-    wait_probe
-    [ "$probe_rc" = 0 ] || fail "kivo: exit code $probe_rc after the window was taken ($how), want 0"
+    wait_window_app 5
+    [ "$app_rc" = 0 ] || fail "kivo: exit code $app_rc after the window was taken ($how), want 0"
     [ ! -s "$work/err.txt" ] || fail "kivo: standard error after the window was taken ($how): $(head -n3 "$work/err.txt")"
 done
 

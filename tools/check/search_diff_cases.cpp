@@ -1,5 +1,5 @@
 // The differential check of the fast search against the reference.
-#include "core/engine/search_fast_diff.h"
+#include "tools/check/search_diff_cases.h"
 
 #include <atomic>
 #include <cstdio>
@@ -82,6 +82,7 @@ DiffCase makeDiffCase(const VariantRules& rules, std::mt19937& random, int depth
     DiffCase c;
     GameState& g = c.state;
     initGameState(g, rules, nullptr);
+    g.search.tableMb = 1;  // small: made for every case, and often full
     seedRng(g.rng, static_cast<uint32_t>(random()));
     g.promotionHook = randomPromotion;
     const int length = static_cast<int>(random() % 100);
@@ -195,7 +196,8 @@ DiffResult runSearchDiff(const DiffOptions& o, const std::function<void(int)>& p
             int depth = o.minDepth + static_cast<int>(random() % static_cast<unsigned>(o.maxDepth - o.minDepth + 1));
             if (o.deepEvery > 0 && i % o.deepEvery == o.deepEvery - 1 && o.deepMax >= 5)
                 depth = 5 + (i / o.deepEvery) % (o.deepMax - 4);
-            const DiffCase c = makeDiffCase(*o.rules, random, depth);
+            DiffCase c = makeDiffCase(*o.rules, random, depth);
+            c.state.search.threads = o.searchThreads;
             reports[static_cast<size_t>(i)] = compareSearches(c);
             const int d = ++done;
             if (progress) progress(d);

@@ -21,7 +21,8 @@ struct DiffOptions {
     int maxDepth = 4;
     int deepEvery = 40;     // one position in this many is searched at 5 or 6 (0: none)
     int deepMax = 6;
-    int jobs = 1;           // threads
+    int jobs = 1;           // threads, each comparing its own positions
+    int searchThreads = 1;  // threads of the fast search itself
 };
 
 struct DiffCase {
