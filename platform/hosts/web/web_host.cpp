@@ -183,9 +183,10 @@ std::string pageDate() {
 // The options a page cannot have: it has no files and is itself the host
 // (its games and its record are its download links).
 bool refusedInThePage(std::string_view opt) {
-    return opt == "--pgn" || opt == "--record" || opt == "--replay" || opt == "--headless" || opt == "--keys" || opt == "--keys-file" || opt == "--screenshot" ||
-           opt == "--transcript" || opt == "--tones" || opt == "--state" || opt == "--max-virtual-ms" ||
-           opt == "--fen" || opt == "--fen-level" || opt == "--computer";
+    return opt == "--pgn" || opt == "--record" || opt == "--replay" || opt == "--headless" || opt == "--keys" ||
+           opt == "--keys-file" || opt == "--screenshot" || opt == "--transcript" || opt == "--tones" ||
+           opt == "--state" || opt == "--max-virtual-ms" || opt == "--fen" || opt == "--fen-level" ||
+           opt == "--computer";
 }
 
 }  // namespace
