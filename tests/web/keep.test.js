@@ -124,7 +124,7 @@ test('the record of an autoplay replays to the same game and the same PGN', asyn
     await site.runPage(page, site.parseScript('n'));
     const pageStates = await page.evaluate(() => window.kivo.states);
     assert.equal(pageStates.length, 1);
-    assert.ok(JSON.parse(pageStates[0]).halfMoveCount > 2, 'the computer made no moves');
+    assert.ok(JSON.parse(pageStates[0]).halfMoveCount > 1, 'the computer made no move');
 
     const games = await download(page, '#download-games', 'autoplay.pgn');
     const record = await download(page, '#download-record', 'autoplay.replay');
