@@ -39,6 +39,8 @@ for a; do last=$a; done
 exit 1
 SH
 printf '#!/bin/sh\necho 0\n' >"$work/bin/id"
+# The tests' npm packages are not this test's business: npm does nothing.
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/npm"
 chmod +x "$work/bin/"*
 for list in play test; do
     : >"$work/log"

@@ -131,6 +131,7 @@ test('options a page cannot have are refused on it', async () => {
   const cases = [
     { query: '?headless', text: '--headless is not available in the browser' },
     { query: '?screenshot=a.png', text: '--screenshot is not available in the browser' },
+    { query: '?pgn=games.pgn', text: '--pgn is not available in the browser' },
     { query: '?seed=x', text: '--seed needs a whole number' },
     { query: '?clock=25:00:00', text: '--clock needs a time HH:MM:SS' },
   ];

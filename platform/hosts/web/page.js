@@ -17,6 +17,7 @@
     program, frames: 0, drawnFrames: 0, animationFrames: 0, longestFrameGapMs: 0, firstPictureMs: null,
     waiting: false, graphics: false, cursor: null, keysSent: 0, keysTaken: 0,
     states: [], tones: [], exitCode: null, errors: [],
+    games: [], record: [],  // the finished games in PGN, the replay record's pieces
     // The game waits for a key, has every key sent so far, and the canvas shows its last frame.
     settled: () => kivo.drawnFrames === kivo.frames &&
       (kivo.exitCode !== null || (kivo.waiting && kivo.keysTaken === kivo.keysSent)),
@@ -116,6 +117,21 @@
     } catch (e) { /* a tone the device cannot play stays silent */ }
   }
 
+  // ---- the downloads: the games as --pgn appends them, the run as --record writes it ----
+  const gamesLink = document.getElementById('download-games');
+  const recordLink = document.getElementById('download-record');
+  function offerDownload(link, pieces, type) {
+    link.addEventListener('click', () => {
+      // A fresh Blob per click: everything so far. The old URL is let go.
+      if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+      link.href = URL.createObjectURL(new Blob(pieces, { type }));
+      setTimeout(() => canvas.focus(), 0);
+    });
+    link.addEventListener('mousedown', (e) => e.preventDefault());  // the keys stay with the game
+  }
+  offerDownload(gamesLink, kivo.games, 'application/vnd.chess-pgn');
+  offerDownload(recordLink, kivo.record, 'text/plain');
+
   // ---- the game's worker ----
   const args = [];
   for (const [name, value] of new URLSearchParams(location.search)) {
@@ -142,6 +158,14 @@
         break;
       case 'state':
         kivo.states.push(m.text);
+        break;
+      case 'game':
+        kivo.games.push(m.text);
+        gamesLink.hidden = false;
+        break;
+      case 'record':
+        kivo.record.push(m.text);
+        recordLink.hidden = false;
         break;
       case 'print':
         show(m.text, false);

@@ -15,6 +15,7 @@
 
 #include "platform/hosts/options.h"
 #include "platform/hosts/render.h"
+#include "platform/hosts/replay.h"
 #include "platform/hosts/run.h"
 
 // clang-format off
@@ -24,6 +25,12 @@ EM_JS(double, webNowMs, (), { return performance.now(); });
 EM_JS(double, webLocalMsOfDay, (), {
     const d = new Date();
     return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
+});
+
+// Today in the page's calendar, as YYYYMMDD (the games' Date tag).
+EM_JS(int, webLocalDate, (), {
+    const d = new Date();
+    return (d.getFullYear() * 100 + d.getMonth() + 1) * 100 + d.getDate();
 });
 
 EM_JS(int, webKeysQueued, (), { return Module.kivoKeys.length; });
@@ -158,11 +165,28 @@ void webLeaveGraphics(Platform& p) {
 
 void webReportState(Platform&, std::string_view json) { webPostText("state", std::string(json).c_str()); }
 
-// The options a page cannot have: it has no files and is itself the host.
+// A finished game, as the --pgn file would get it appended.
+void webKeepGame(Platform&, std::string_view pgn) { webPostText("game", std::string(pgn).c_str()); }
+
+// The next piece of the replay record, as the --record file would grow.
+void webRecordPiece(void*, std::string_view text) {
+    if (!text.empty()) webPostText("record", std::string(text).c_str());
+}
+
+std::string pageDate() {
+    const int ymd = webLocalDate();
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d.%02d.%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);
+    return date;
+}
+
+// The options a page cannot have: it has no files and is itself the host
+// (its games and its record are its download links).
 bool refusedInThePage(std::string_view opt) {
-    return opt == "--headless" || opt == "--keys" || opt == "--keys-file" || opt == "--screenshot" ||
-           opt == "--transcript" || opt == "--tones" || opt == "--state" || opt == "--max-virtual-ms" ||
-           opt == "--fen" || opt == "--fen-level" || opt == "--computer";
+    return opt == "--pgn" || opt == "--record" || opt == "--replay" || opt == "--headless" || opt == "--keys" ||
+           opt == "--keys-file" || opt == "--screenshot" || opt == "--transcript" || opt == "--tones" ||
+           opt == "--state" || opt == "--max-virtual-ms" || opt == "--fen" || opt == "--fen-level" ||
+           opt == "--computer";
 }
 
 }  // namespace
@@ -212,6 +236,12 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     p.ops.enterGraphics = webEnterGraphics;
     p.ops.leaveGraphics = webLeaveGraphics;
     p.ops.reportState = webReportState;
+    p.keepGame = webKeepGame;
+    p.gameDate = pageDate();
+    // The record fixes the seed now (from the clock unless ?seed gave one),
+    // as the window's --record does.
+    KeyRecorder recorder;
+    startRecording(p, recorder, RecordSink{webRecordPiece, nullptr});
     publish(p, false);
     int code = 0;
     try {
@@ -219,6 +249,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     } catch (const ExitRequest& e) {
         code = e.code;
     }
+    finishRecording(recorder);
     publish(p, false);  // what the game left on the screen
     webPostExit(code);
     return code;
