@@ -18,7 +18,11 @@ bool onScreen(int x, int y) { return x >= 0 && x < ScreenWidth && y >= 0 && y < 
 uint8_t paletteIndex(int colour) { return static_cast<uint8_t>(colour & 15); }
 
 void plot(Screen& s, int x, int y, uint8_t colour) {
-    if (onScreen(x, y)) s.pixels[y][x] = static_cast<uint8_t>(colour & 15);
+    if (onScreen(x, y)) {
+        s.pixels[y][x] = static_cast<uint8_t>(colour & 15);
+    } else if (s.offScreenHook) {
+        s.offScreenHook(x, y);
+    }
 }
 
 }  // namespace
@@ -86,10 +90,18 @@ void lineRel(Screen& s, int dx, int dy) {
 // already holds pixels of the fill colour is still filled to its border.
 void floodFill(Screen& s, int x, int y, int borderColour) {
     const uint8_t border = paletteIndex(borderColour);
+    if (!onScreen(x, y) && s.offScreenHook) s.offScreenHook(x, y);
     if (!onScreen(x, y) || s.pixels[y][x] == border) return;
-    std::vector<uint8_t> visited(ScreenWidth * ScreenHeight, 0);
+    // Visited pixels carry this fill's number: the marks are kept from fill to
+    // fill and never cleared (a board is dozens of fills).
+    static thread_local std::vector<uint32_t> visited;
+    static thread_local uint32_t fillNumber = 0;
+    if (visited.empty() || ++fillNumber == 0) {
+        visited.assign(ScreenWidth * ScreenHeight, 0);
+        fillNumber = 1;
+    }
     auto open = [&](int px, int py) {
-        return s.pixels[py][px] != border && !visited[py * ScreenWidth + px];
+        return s.pixels[py][px] != border && visited[py * ScreenWidth + px] != fillNumber;
     };
     struct Seed {
         int x, y;
@@ -103,7 +115,7 @@ void floodFill(Screen& s, int x, int y, int borderColour) {
         while (left > 0 && open(left - 1, seed.y)) --left;
         while (right < ScreenWidth - 1 && open(right + 1, seed.y)) ++right;
         for (int px = left; px <= right; ++px) {
-            visited[seed.y * ScreenWidth + px] = 1;
+            visited[seed.y * ScreenWidth + px] = fillNumber;
             s.pixels[seed.y][px] = s.fillColour;
         }
         for (int ny : {seed.y - 1, seed.y + 1}) {

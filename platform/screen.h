@@ -15,6 +15,10 @@ struct Screen {
     uint8_t fillColour = 15;   // solid fill colour of floodFill
     int curX = 0, curY = 0;    // current point for lineRel
     int textMagnification = 2; // 8x8 font scaled by this (1 or 2)
+    // Called with the point whenever a primitive would set a pixel outside
+    // the screen (or seeds a fill there); the game never does (the fuzz
+    // harnesses check it). Null: nothing is called.
+    void (*offScreenHook)(int x, int y) = nullptr;
 };
 
 // Every primitive clips to the screen: pixels outside it are neither read

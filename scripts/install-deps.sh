@@ -28,6 +28,9 @@ test_pkgs+=(pgn-extract fairy-stockfish)
 # npm: Debian's package, unless the installed Node brings its own (and
 # conflicts with it).
 command -v npm >/dev/null 2>&1 || test_pkgs+=(npm)
+# The fuzz harnesses: clang with libFuzzer and its sanitizer run-times; GNU
+# time (above) also gives the soak its peak memory.
+test_pkgs+=(clang-14 libclang-rt-14-dev)
 # The Debian package: its library dependencies (dpkg-shlibdeps) and checks.
 package_pkgs=(dpkg-dev lintian)
 

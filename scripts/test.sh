@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the optimised build,
 # then the same suite under the address and undefined-behaviour sanitizers,
-# then the replay signature across the builds.
+# then the replay signature across the builds, a short soak and half a minute
+# of each fuzz harness.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh test
@@ -23,3 +24,8 @@ echo "=== web ==="
 cmake --preset web >/dev/null
 cmake --build --preset web -j"$jobs"
 (cd tests/web && npm ci --no-audit --no-fund && npm test)
+# A short soak under the sanitizers, then every libFuzzer harness for 30 s.
+echo "=== soak ==="
+./scripts/soak.sh -n 3 -l 1
+echo "=== fuzz ==="
+./scripts/fuzz.sh all 30

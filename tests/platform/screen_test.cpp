@@ -111,6 +111,27 @@ TEST(Clipping, NothingOutsideTheScreenIsReadOrWritten) {
     EXPECT_EQ(getPixel(*s, 639, 479), 12);
 }
 
+// The hook the fuzz harnesses use: called for every pixel a primitive would
+// set off the screen (and a fill seeded there), never for one on it.
+TEST(Clipping, TheOffScreenHookSeesEveryPixelOffTheScreenAndNoOther) {
+    static Points off;
+    off.clear();
+    auto s = blank();
+    s->offScreenHook = [](int x, int y) { off.insert({x, y}); };
+    drawLine(*s, 0, 0, 639, 479);
+    drawCircle(*s, 320, 240, 239);
+    outTextXY(*s, 624, 464, "W");
+    floodFill(*s, 10, 10, 15);
+    EXPECT_TRUE(off.empty());
+    drawLine(*s, 637, 5, 642, 5);
+    EXPECT_EQ(off, (Points{{640, 5}, {641, 5}, {642, 5}}));
+    off.clear();
+    putPixel(*s, 3, -1, 9);
+    floodFill(*s, 5, 480, 15);
+    drawCircle(*s, 0, 100, 1);
+    EXPECT_EQ(off, (Points{{3, -1}, {5, 480}, {-1, 100}}));
+}
+
 // A diamond of one-pixel diagonal lines: a 4-way fill must stay inside.
 TEST(FloodFill, StaysInsideADiagonalOutline) {
     auto s = blank();
