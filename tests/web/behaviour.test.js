@@ -3,29 +3,17 @@
 // <iframe> and at full screen with integer scaling, and the command-line
 // options a page cannot have are refused on it.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const site = require('./site.js');
 
-let server, browser, workDir;
-
-before(async () => {
-  server = await site.startServer();
-  browser = await site.launchBrowser();
-  workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo-web-'));
-});
-
-after(async () => {
-  await browser.close();
-  await server.close();
-  fs.rmSync(workDir, { recursive: true, force: true });
-});
+const env = site.suite('kivo-web-');
 
 async function withPage(contextOptions, body) {
-  const context = await browser.newContext(contextOptions);
+  const context = await env.browser.newContext(contextOptions);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
@@ -48,9 +36,9 @@ function assertSameShot(name, run, native) {
 test('on a page taller than the window, the game keys neither scroll nor navigate', async () => {
   // Arrows, space and Backspace go to the game; the cursor ends on e3.
   const script = `${toTheBoard}{up}{right} {bs}{shot moved}`;
-  const native = site.runNative('kivo', 1, script, path.join(workDir, 'scroll'));
+  const native = site.runNative('kivo', 1, script, path.join(env.workDir, 'scroll'));
   await withPage({ viewport: { width: 900, height: 360 } }, async (page) => {
-    await page.goto(`${server.url}kivo.html?seed=1`);
+    await page.goto(`${env.server.url}kivo.html?seed=1`);
     const start = await page.evaluate(() => {
       window.scrollTo(0, 60);
       return { y: window.scrollY, height: document.documentElement.scrollHeight, url: location.href };
@@ -66,9 +54,9 @@ test('on a page taller than the window, the game keys neither scroll nor navigat
 test('the touch keypad answers the questions and plays a move', async () => {
   // (The native host's script needs a key after the reply, or it ends before it.)
   const script = '{enter}nyn1n{right}{enter}{up}{up}{enter}{shot reply}{esc}';
-  const native = site.runNative('kivo', 2, script, path.join(workDir, 'touch'));
+  const native = site.runNative('kivo', 2, script, path.join(env.workDir, 'touch'));
   await withPage({ viewport: { width: 800, height: 1000 }, hasTouch: true, isMobile: true }, async (page) => {
-    await page.goto(`${server.url}kivo.html?seed=2`);
+    await page.goto(`${env.server.url}kivo.html?seed=2`);
     assert.equal(await page.isVisible('#keypad'), true, 'no keypad on a touch screen');
     const labels = { ArrowUp: '↑', ArrowDown: '↓', ArrowLeft: '←', ArrowRight: '→', Enter: 'Enter', Escape: 'ESC', Backspace: '⌫' };
     const press = (t) => page.tap(`#keypad button[data-key="${t.key ? labels[t.key] : t.text.toUpperCase()}"]`);
@@ -79,10 +67,10 @@ test('the touch keypad answers the questions and plays a move', async () => {
 
 test('embedded in an iframe, a click gives the game the keys', async () => {
   const script = `${toTheBoard}{right}{right}{up}{shot moved}`;
-  const native = site.runNative('kivo', 1, script, path.join(workDir, 'iframe'));
+  const native = site.runNative('kivo', 1, script, path.join(env.workDir, 'iframe'));
   await withPage({ viewport: { width: 1000, height: 800 } }, async (page) => {
     await page.setContent(`<p>A page that embeds the game:</p>
-      <iframe src="${server.url}kivo.html?seed=1" width="900" height="640" allow="fullscreen"></iframe>`);
+      <iframe src="${env.server.url}kivo.html?seed=1" width="900" height="640" allow="fullscreen"></iframe>`);
     const frame = await (await page.waitForSelector('iframe')).contentFrame();
     await frame.waitForFunction(() => window.kivo && window.kivo.settled());
     await frame.click('#screen');
@@ -93,13 +81,13 @@ test('embedded in an iframe, a click gives the game the keys', async () => {
 
 test('the canvas shows every pixel at an integer scale, also at full screen', async () => {
   await withPage({ viewport: { width: 1500, height: 1100 } }, async (page) => {
-    await page.goto(`${server.url}talmiro.html?seed=1`);
+    await page.goto(`${env.server.url}talmiro.html?seed=1`);
     await site.runPage(page, site.parseScript(`${toTheBoard}`));
     const check = async (what) => {
       const scale = await page.evaluate(() => window.kivo.scale);
       const box = await page.locator('#screen').boundingBox();
       assert.deepEqual([box.width, box.height], [640 * scale, 480 * scale], `${what}: not an integer scale`);
-      const file = path.join(workDir, `scaled-${what}.png`);
+      const file = path.join(env.workDir, `scaled-${what}.png`);
       await page.locator('#screen').screenshot({ path: file });
       const shown = site.readPng(file), source = await site.canvasPicture(page);
       // Nearest neighbour: every screen pixel is a scale x scale block (the
@@ -137,7 +125,7 @@ test('options a page cannot have are refused on it', async () => {
   ];
   await withPage({}, async (page) => {
     for (const c of cases) {
-      await page.goto(`${server.url}zorvik.html${c.query}`);
+      await page.goto(`${env.server.url}zorvik.html${c.query}`);
       await page.waitForFunction(() => window.kivo.exitCode !== null);
       assert.equal(await page.evaluate(() => window.kivo.exitCode), 2, c.query);
       assert.match(await page.textContent('#status'), new RegExp(c.text.replace(/[?]/g, '\\?')), c.query);
@@ -147,10 +135,10 @@ test('options a page cannot have are refused on it', async () => {
 
 test('the index links every program; seed and clock are taken', async () => {
   await withPage({}, async (page) => {
-    await page.goto(server.url);
+    await page.goto(env.server.url);
     const links = await page.$$eval('a', (as) => as.map((a) => a.getAttribute('href')));
     assert.deepEqual(links, ['kivo.html', 'kivopos.html', 'talmiro.html', 'zorvik.html']);
-    await page.goto(`${server.url}kivopos.html?seed=5&clock=08:30:00`);
+    await page.goto(`${env.server.url}kivopos.html?seed=5&clock=08:30:00`);
     await page.waitForFunction(() => window.kivo.settled());
     assert.deepEqual(await page.evaluate(() => [window.kivo.exitCode, window.kivo.errors]), [null, []]);
   });

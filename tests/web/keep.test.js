@@ -3,10 +3,9 @@
 // which pgn-extract accepts, and "Download the record" gives a replay file
 // that the native headless host replays to the page's --state lines.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const site = require('./site.js');
@@ -14,19 +13,7 @@ const site = require('./site.js');
 const nativeDir = process.env.KIVO_NATIVE_DIR || path.join(__dirname, '..', '..', 'build', 'default');
 const kivoNative = path.join(nativeDir, 'programs', 'kivo', 'kivo');
 
-let server, browser, workDir;
-
-before(async () => {
-  server = await site.startServer();
-  browser = await site.launchBrowser();
-  workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo-web-keep-'));
-});
-
-after(async () => {
-  await browser.close();
-  await server.close();
-  fs.rmSync(workDir, { recursive: true, force: true });
-});
+const env = site.suite('kivo-web-keep-');
 
 function native(args) {
   const run = spawnSync(kivoNative, ['--headless', ...args], { encoding: 'utf8' });
@@ -47,7 +34,7 @@ function stateLines(file) {
 
 async function download(page, selector, name) {
   const [file] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
-  const to = path.join(workDir, name);
+  const to = path.join(env.workDir, name);
   await file.saveAs(to);
   return { path: to, text: fs.readFileSync(to, 'utf8'), suggested: file.suggestedFilename() };
 }
@@ -61,16 +48,16 @@ const twoGames = '{enter}2n1n{right}{enter}{up}{up}{enter}{up}{up}{up}{enter}{do
   'y{right}{down}{down}{down}{down}{down}{enter}{up}{up}{enter}{esc}n';
 
 test('the page keeps its games as --pgn does and its run as --record does', async () => {
-  const pgnFile = path.join(workDir, 'native.pgn');
+  const pgnFile = path.join(env.workDir, 'native.pgn');
   assert.equal(native(['--seed', '3', '--keys', twoGames, '--pgn', pgnFile]).status, 3);
   const nativePgn = fs.readFileSync(pgnFile, 'utf8');
 
-  const context = await browser.newContext({ acceptDownloads: true });
+  const context = await env.browser.newContext({ acceptDownloads: true });
   try {
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (e) => problems.push(String(e)));
-    await page.goto(`${server.url}kivo.html?seed=3`);
+    await page.goto(`${env.server.url}kivo.html?seed=3`);
     const tokens = site.parseScript(twoGames);
     const escAt = tokens.findIndex((t) => t.key === 'Escape');
     // No game has ended yet: no games to download.
@@ -88,7 +75,7 @@ test('the page keeps its games as --pgn does and its run as --record does', asyn
     assert.equal(games.text.replaceAll(`[Date "${date}"]`, '[Date "????.??.??"]'), nativePgn);
     assert.match(games.text, /\n1\. e4 e5 2\. Nf3 Nc6 \*\n\n\[Event "KIVO"\]/);
 
-    const extracted = path.join(workDir, 'extracted.pgn');
+    const extracted = path.join(env.workDir, 'extracted.pgn');
     const check = spawnSync('/usr/games/pgn-extract', ['-s', games.path, '-o', extracted], { encoding: 'utf8' });
     assert.equal(check.status, 0);
     assert.equal(check.stderr, '', 'pgn-extract found a fault');
@@ -97,7 +84,7 @@ test('the page keeps its games as --pgn does and its run as --record does', asyn
     const record = await download(page, '#download-record', 'page.replay');
     assert.equal(record.suggested, 'kivo.replay');
     assert.match(record.text, /^--seed 3 --clock \d\d:\d\d:\d\d\n/);
-    const stateFile = path.join(workDir, 'replayed.json');
+    const stateFile = path.join(env.workDir, 'replayed.json');
     const replayed = native(['--replay', record.path, '--state', stateFile]);
     assert.equal(replayed.status, 3, replayed.stderr);
     // The replay ends where the keys do: one more state line, the one at exit.
@@ -113,10 +100,10 @@ test('the page keeps its games as --pgn does and its run as --record does', asyn
 // An autoplay ended by ESC while the computer plays: the record's waits put
 // the ESC at the same point of the game, and the replay keeps the same game.
 test('the record of an autoplay replays to the same game and the same PGN', async () => {
-  const context = await browser.newContext({ acceptDownloads: true });
+  const context = await env.browser.newContext({ acceptDownloads: true });
   try {
     const page = await context.newPage();
-    await page.goto(`${server.url}kivo.html?seed=4`);
+    await page.goto(`${env.server.url}kivo.html?seed=4`);
     await site.runPage(page, site.parseScript('{enter}an1'));
     await page.keyboard.press('n');  // the computer plays itself from here
     await page.waitForTimeout(2000);
@@ -128,7 +115,7 @@ test('the record of an autoplay replays to the same game and the same PGN', asyn
 
     const games = await download(page, '#download-games', 'autoplay.pgn');
     const record = await download(page, '#download-record', 'autoplay.replay');
-    const stateFile = path.join(workDir, 'autoplay.json'), pgnFile = path.join(workDir, 'autoplay-native.pgn');
+    const stateFile = path.join(env.workDir, 'autoplay.json'), pgnFile = path.join(env.workDir, 'autoplay-native.pgn');
     assert.equal(native(['--replay', record.path, '--state', stateFile, '--pgn', pgnFile]).status, 3);
     assert.deepEqual(stateLines(stateFile).slice(0, -1), pageStates.map(withoutClocks));
     assert.equal(games.text.replace(/\[Date "[0-9.]+"\]/, '[Date "????.??.??"]'), fs.readFileSync(pgnFile, 'utf8'));

@@ -3,36 +3,26 @@
 // code; the page stays responsive while the computer thinks; keys behave as
 // players expect (no scrolling), and the touch keypad plays a move.
 'use strict';
-const { test, before, after } = require('node:test');
+const { test, before } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const site = require('./site.js');
 
-let server, browser, workDir;
+const env = site.suite('kivo-web-');
 // The page's pictures, for a person to look at.
 const shotDir = process.env.KIVO_PAGE_SHOTS || path.join(site.siteDir, '..', 'page-shots');
 
-before(async () => {
-  server = await site.startServer();
-  browser = await site.launchBrowser();
-  workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kivo-web-'));
+before(() => {
   fs.mkdirSync(shotDir, { recursive: true });
 });
 
-after(async () => {
-  await browser.close();
-  await server.close();
-  fs.rmSync(workDir, { recursive: true, force: true });
-});
-
 async function openPage(program, query, options = {}) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 }, ...options });
+  const context = await env.browser.newContext({ viewport: { width: 1400, height: 1100 }, ...options });
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
-  await page.goto(`${server.url}${program}.html${query}`);
+  await page.goto(`${env.server.url}${program}.html${query}`);
   return { page, context, problems };
 }
 
@@ -77,7 +67,7 @@ const cases = [
 
 for (const c of cases) {
   test(`${c.name}: the page shows and plays what the native host does`, async () => {
-    const native = site.runNative(c.program, c.seed, c.script, path.join(workDir, c.name));
+    const native = site.runNative(c.program, c.seed, c.script, path.join(env.workDir, c.name));
     const { page, context, problems } = await openPage(c.program, `?seed=${c.seed}`);
     try {
       const shotAt = {};

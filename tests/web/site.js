@@ -3,6 +3,7 @@
 'use strict';
 const http = require('node:http');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { execFileSync, spawnSync } = require('node:child_process');
@@ -214,4 +215,22 @@ async function runPage(page, tokens, { timeout = 30000, onShot = null, frame = n
   return { code: result.code, states: result.states.map(withoutClocks), tones: result.tones, shots };
 }
 
-module.exports = { siteDir, startServer, launchBrowser, parseScript, readPng, runNative, runPage, canvasPicture, differingPixels };
+// What every test file runs on: the server, the browser and a scratch
+// folder, started before its tests and stopped after them.
+function suite(scratchPrefix) {
+  const { before, after } = require('node:test');
+  const env = {};
+  before(async () => {
+    env.server = await startServer();
+    env.browser = await launchBrowser();
+    env.workDir = fs.mkdtempSync(path.join(os.tmpdir(), scratchPrefix));
+  });
+  after(async () => {
+    await env.browser.close();
+    await env.server.close();
+    fs.rmSync(env.workDir, { recursive: true, force: true });
+  });
+  return env;
+}
+
+module.exports = { suite, siteDir, startServer, launchBrowser, parseScript, readPng, runNative, runPage, canvasPicture, differingPixels };
