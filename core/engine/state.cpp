@@ -16,7 +16,7 @@ void initGameState(GameState& g, const VariantRules& rules, Platform* platform) 
 }
 
 void recordMove(GameState& g, Move m) {
-    g.playedMoves.push_back(PlayedMove{m, g.position.at(m.toFile, m.toRank)});
+    g.playedMoves.push_back(PlayedMove{m, g.position});
     if (g.gameRecord.size() >= 252) return;
     for (i16 v : {m.fromFile, m.fromRank, m.toFile, m.toRank}) {
         g.gameRecord.push_back(static_cast<char>('0' + v));

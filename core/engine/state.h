@@ -27,11 +27,12 @@ struct SearchSettings {
     int tableMb = 64;  // 0: no table
 };
 
-// A real move of the game and the piece it left on its destination (the
-// promoted piece after a promotion).
+// A real move of the game and the board it left.
 struct PlayedMove {
     Move move;
-    i16 placed = 0;
+    Position after;
+    // The piece on the destination: the promoted piece after a promotion.
+    i16 placed() const { return after.at(move.toFile, move.toRank); }
 };
 
 struct GameState {
@@ -97,7 +98,7 @@ void initGameState(GameState& g, const VariantRules& rules, Platform* platform);
 
 // Appends the move's four digits (fromFile, fromRank, toFile, toRank) to the
 // game record while it is shorter than 252 characters, and the move with the
-// piece now on its destination to playedMoves. Called right after the move
+// board it left to playedMoves. Called right after the move
 // was applied for real.
 void recordMove(GameState& g, Move m);
 

@@ -1,6 +1,5 @@
 #include "core/record/pgn.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include "core/record/standard_chess.h"
@@ -10,34 +9,11 @@ namespace {
 
 using namespace chess;
 
-// The program's own board effects of a real move, for the moves past the
-// rules: the piece (as promoted) onto its destination, the rook of a king
-// moving two files, the pawn pulled by a diagonal step onto an empty square,
-// the rook written back by the king-rook exchange.
-void applyLoose(Position& p, const VariantRules& r, const PlayedMove& pm) {
-    const Move m = pm.move;
-    const i16 piece = p.at(m.fromFile, m.fromRank);
-    const i16 target = p.at(m.toFile, m.toRank);
-    const int kind = std::abs(int{piece});
-    if (kind == KingCode && r.castling == Castling::KingTwoFiles && m.fromFile == 5 &&
-        (m.toFile == 3 || m.toFile == 7)) {
-        const int rookFrom = m.toFile == 3 ? 1 : 8, rookTo = m.toFile == 3 ? 4 : 6;
-        p.at(rookTo, m.toRank) = p.at(rookFrom, m.fromRank);
-        p.at(rookFrom, m.fromRank) = EmptyCode;
-    }
-    if (kind == PawnCode && m.fromFile != m.toFile && target == EmptyCode)
-        p.at(m.toFile, m.fromRank) = EmptyCode;
-    p.at(m.fromFile, m.fromRank) = EmptyCode;
-    p.at(m.toFile, m.toRank) = pm.placed;
-    if (kind == KingCode && r.castling == Castling::KingRookExchange && target == (piece > 0 ? RookCode : -RookCode))
-        p.at(m.fromFile, m.fromRank) = target;
-}
-
 // The move in coordinate form: from, to, and the piece a pawn became.
 std::string coordinates(const Position& before, const VariantRules& r, const PlayedMove& pm) {
     const Move m = pm.move;
     std::string s = squareName(m.fromFile - 1, m.fromRank - 1) + squareName(m.toFile - 1, m.toRank - 1);
-    const Kind placed = kindOf(pm.placed, r);
+    const Kind placed = kindOf(pm.placed(), r);
     if (kindOf(before.at(m.fromFile, m.fromRank), r) == Pawn && placed != Pawn && placed != None)
         s += "?pnbrqk"[placed];
     return s;
@@ -115,7 +91,7 @@ std::string gamePgn(const GameState& g, std::string_view date) {
     const Ruleset rules = rulesetOf(r);
     const Board start = boardOf(g.startPosition, r, rules, g.gameStartWhite);
     Board board = start;
-    Position loose = g.startPosition;
+    const Position* before = &g.startPosition;  // the board before the move at hand
 
     std::vector<std::string> words;
     if (r.pgnVariantNote) addComment(words, r.pgnVariantNote);
@@ -137,7 +113,7 @@ std::string gamePgn(const GameState& g, std::string_view date) {
     for (const PlayedMove& pm : g.playedMoves) {
         if (inRules) {
             const std::vector<StdMove> legal = legalMoves(board, rules);
-            const StdMove* m = matching(legal, pm, kindOf(pm.placed, r));
+            const StdMove* m = matching(legal, pm, kindOf(pm.placed(), r));
             if (m) {
                 // a move number stays on the line of its move
                 std::string word;
@@ -146,14 +122,14 @@ std::string gamePgn(const GameState& g, std::string_view date) {
                 words.push_back(word + san(board, *m, rules));
                 makeMove(board, *m);
                 first = false;
-                applyLoose(loose, r, pm);
+                before = &pm.after;
                 checkEnd();
                 continue;
             }
             inRules = false;
         }
-        outside.push_back(coordinates(loose, r, pm));
-        applyLoose(loose, r, pm);
+        outside.push_back(coordinates(*before, r, pm));
+        before = &pm.after;
     }
     if (!outside.empty()) {
         std::string text = "moves outside the rules:";
