@@ -81,23 +81,6 @@ void closeOutput(HeadlessHost& h, OutputFile& out) {
 
 // Whether a file could be written, without touching it: an existing file
 // that is writable and not a folder, or a writable folder to create it in.
-bool canWrite(const std::string& path, std::string& errorText) {
-    auto refuse = [&](int error) {
-        errorText = "cannot write " + path + ": " + std::strerror(error);
-        return false;
-    };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
-        return ::access(path.c_str(), W_OK) == 0 || refuse(errno);
-    }
-    if (errno != ENOENT) return refuse(errno);
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty()) folder = ".";
-    if (::stat(folder.c_str(), &st) != 0) return refuse(errno);
-    if (!S_ISDIR(st.st_mode)) return refuse(ENOTDIR);
-    return ::access(folder.c_str(), W_OK | X_OK) == 0 || refuse(errno);
-}
 
 void writeShot(Platform& p, const std::string& file) {
     std::string error;
@@ -203,6 +186,24 @@ void headlessReportState(Platform& p, std::string_view json) {
 }
 
 }  // namespace
+
+bool canWrite(const std::string& path, std::string& errorText) {
+    auto refuse = [&](int error) {
+        errorText = "cannot write " + path + ": " + std::strerror(error);
+        return false;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
+        return ::access(path.c_str(), W_OK) == 0 || refuse(errno);
+    }
+    if (errno != ENOENT) return refuse(errno);
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    if (::stat(folder.c_str(), &st) != 0) return refuse(errno);
+    if (!S_ISDIR(st.st_mode)) return refuse(ENOTDIR);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 || refuse(errno);
+}
 
 bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char* programName,
                    std::string& errorText) {

@@ -54,6 +54,11 @@ struct HeadlessHost {
 // pictures' too) and opens the logs, and fills p.ops (p.host points at h).
 // False with errorText set ("cannot write FILE: reason"), and no file
 // touched, when an output cannot be written.
+// Whether a file can be written: it is writable, or it does not exist and
+// its folder takes a new file; errorText says "cannot write FILE: reason".
+// Touches nothing.
+bool canWrite(const std::string& path, std::string& errorText);
+
 bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char* programName,
                    std::string& errorText);
 // Writes the screenshot, the rest of the transcript and tone log and the

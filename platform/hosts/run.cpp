@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,19 +38,6 @@ void appendGame(Platform& p, std::string_view pgn) {
     if ((!written || !closed) && !file.failed)
         std::fprintf(stderr, "cannot write %s: %s\n", file.path.c_str(), errno ? std::strerror(errno) : "write failed");
     file.failed = file.failed || !written || !closed;
-}
-
-// The game file can be written (or made in its folder), without touching it.
-bool canAppend(const std::string& file, std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const bool exists = fs::exists(file, ec);
-    const std::string folder = fs::absolute(file, ec).parent_path().string();
-    if ((exists && !fs::is_directory(file, ec) && ::access(file.c_str(), W_OK) == 0) ||
-        (!exists && ::access(folder.c_str(), W_OK | X_OK) == 0))
-        return true;
-    error = "cannot write " + file + ": " + (exists && fs::is_directory(file, ec) ? "it is a folder" : std::strerror(errno));
-    return false;
 }
 
 std::string todayPgnDate() {
@@ -154,7 +140,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     platform->startComputer = options.computer;
     GameFile pgnFile{options.pgnFile};  // the options move into the headless host
     if (!pgnFile.path.empty()) {
-        if (!canAppend(pgnFile.path, error)) {
+        if (!canWrite(pgnFile.path, error)) {
             std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
             return 2;
         }
