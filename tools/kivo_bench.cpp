@@ -31,6 +31,7 @@
 
 #include "core/engine/engine.h"
 #include "core/engine/notation.h"
+#include "core/engine/search_fast.h"
 #include "programs/common/programs.h"
 #include "tools/check/bench_positions.h"
 
@@ -58,13 +59,16 @@ struct BenchOptions {
     int threads = 1;
     int hashMb = 64;
     int gameMoves = 120;  // half-moves per game at most
+    double slow = 0;      // print every game move that took longer (0: none)
+    uint32_t gameSeed = 0;  // play only this seed's games (0: seeds 1-4)
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: kivo-bench [--search reference|fast|both] [--max-depth N] [--seed N]\n"
                  "                  [--program kivo|talmiro|zorvik|all] [--no-level9] [--threads N] [--hash-mb N]\n"
-                 "       kivo-bench --games [--game-moves N] [--program ...] [--threads N] [--hash-mb N]\n");
+                 "       kivo-bench --games [--game-moves N] [--game-seed N] [--slow SECONDS] [--program ...]\n"
+                 "                  [--threads N] [--hash-mb N]\n");
     return 2;
 }
 
@@ -73,7 +77,8 @@ bool parseOptions(int argc, char** argv, BenchOptions& o) {
         const std::string_view a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         const bool takesValue = a == "--search" || a == "--max-depth" || a == "--seed" || a == "--program" ||
-                                a == "--threads" || a == "--hash-mb" || a == "--game-moves";
+                                a == "--threads" || a == "--hash-mb" || a == "--game-moves" || a == "--slow" ||
+                                a == "--game-seed";
         if (a == "--no-level9") {
             o.level9 = false;
             continue;
@@ -100,6 +105,10 @@ bool parseOptions(int argc, char** argv, BenchOptions& o) {
             o.threads = std::clamp(std::atoi(value), 1, 64);
         } else if (a == "--hash-mb") {
             o.hashMb = std::clamp(std::atoi(value), 0, 4096);
+        } else if (a == "--slow") {
+            o.slow = std::atof(value);
+        } else if (a == "--game-seed") {
+            o.gameSeed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
         } else {
             o.gameMoves = std::max(1, std::atoi(value));
         }
@@ -198,7 +207,12 @@ void printRow(const VariantRules& rules, const BenchPosition& bp, int depth, boo
 void benchProgram(const BenchSet& set, const BenchOptions& opt, Totals& totals) {
     const SearchKind reference{"reference", searchBestMoveReference}, fast{"fast", searchBestMoveFast};
     const VariantRules& rules = set.rules();
+    // made before the clock runs, as a game makes it once for all its moves
     std::shared_ptr<SearchTable> table;
+    if (opt.hashMb > 0) {
+        table = std::make_shared<SearchTable>(opt.hashMb);
+        table->clear();
+    }
     std::map<int, std::pair<double, double>> sums;  // depth: reference, fast seconds
     std::vector<double> deepTimes;
     for (const BenchPosition& bp : set.positions) {
@@ -258,8 +272,15 @@ int benchPositions(const BenchOptions& opt) {
 // move found by the program's search and applied as a real move, the depth
 // following the program's policy, until the game is over or after the
 // given number of half-moves. Returns the time of every search.
-std::vector<double> playGame(const VariantRules& rules, uint32_t seed, const BenchOptions& opt, int threads,
-                             std::shared_ptr<SearchTable>& table) {
+// One game's search times and, per half-move, what the search decided: the
+// move, the score, the count it left and the generator's state.
+struct GameRun {
+    std::vector<double> times;
+    std::vector<std::string> decisions;
+};
+
+GameRun playGame(const VariantRules& rules, uint32_t seed, const BenchOptions& opt, int threads,
+                 std::shared_ptr<SearchTable>& table) {
     GameState g;
     initGameState(g, rules, nullptr);
     seedRng(g.rng, seed);
@@ -269,13 +290,22 @@ std::vector<double> playGame(const VariantRules& rules, uint32_t seed, const Ben
     g.level = rules.maxLevel;
     g.searchDepth = rules.startDepthIsLevel ? g.level : i16{1};
     g.bothSidesSame = true;
-    std::vector<double> times;
+    GameRun run;
+    std::vector<double>& times = run.times;
     for (int half = 0; half < opt.gameMoves && !g.gameOver; ++half) {
         g.humanSide = !g.sideToMove;
         Move best{};
         const auto t0 = std::chrono::steady_clock::now();
+        const uint64_t applied = g.movesTried;
         g.lastScore = searchBestMove(g, g.sideToMove, best, 0);
         times.push_back(secondsSince(t0));
+        if (opt.slow > 0 && times.back() > opt.slow)
+            std::printf("slow %s seed %u half-move %d: %.3f s, depth %d, %llu moves applied\n", rules.programName,
+                        seed, half, times.back(), g.searchDepth,
+                        static_cast<unsigned long long>(g.movesTried - applied));
+        Rng next = g.rng;  // a copy: the game's generator goes on untouched
+        run.decisions.push_back(moveText(best) + " " + std::to_string(g.lastScore) + " " +
+                                std::to_string(g.ply2MoveCount) + " " + std::to_string(randomInt(next, 30000)));
         if (best.fromRank == 0) break;
         applyMove(g, g.position, best, -1);
         recordMove(g, best);
@@ -290,22 +320,41 @@ std::vector<double> playGame(const VariantRules& rules, uint32_t seed, const Ben
         }
     }
     table = g.searchTable;
-    return times;
+    return run;
 }
 
+// Plays the games on one thread and on the default threads (or --threads),
+// prints the times and checks that both made the same decisions.
 int benchGames(const BenchOptions& opt) {
+    bool differ = false;
     std::vector<int> threadCounts{1};
     const int many = opt.threads > 1 ? opt.threads : defaultThreads();
     if (many > 1) threadCounts.push_back(many);
     for (const BenchSet& set : benchSets()) {
         const VariantRules& rules = set.rules();
         if (!selected(opt, rules)) continue;
+        std::vector<std::string> firstDecisions;  // of the games on one thread
         for (int threads : threadCounts) {
             std::shared_ptr<SearchTable> table;
             std::vector<double> times;
-            for (uint32_t seed = 1; seed <= 4; ++seed) {
-                const std::vector<double> t = playGame(rules, seed, opt, threads, table);
-                times.insert(times.end(), t.begin(), t.end());
+            std::vector<std::string> decisions;
+            const uint32_t firstSeed = opt.gameSeed ? opt.gameSeed : 1, lastSeed = opt.gameSeed ? opt.gameSeed : 4;
+            for (uint32_t seed = firstSeed; seed <= lastSeed; ++seed) {
+                const GameRun game = playGame(rules, seed, opt, threads, table);
+                times.insert(times.end(), game.times.begin(), game.times.end());
+                for (size_t half = 0; half < game.decisions.size(); ++half)
+                    decisions.push_back("seed " + std::to_string(seed) + " half-move " + std::to_string(half) + ": " +
+                                        game.decisions[half]);
+            }
+            if (threads == threadCounts.front()) {
+                firstDecisions = decisions;
+            } else if (decisions != firstDecisions) {
+                size_t i = 0;
+                while (i < decisions.size() && i < firstDecisions.size() && decisions[i] == firstDecisions[i]) ++i;
+                std::printf("games %s: DIFFER on %d threads from 1 thread at %s / %s\n", rules.programName, threads,
+                            i < firstDecisions.size() ? firstDecisions[i].c_str() : "the end",
+                            i < decisions.size() ? decisions[i].c_str() : "the end");
+                differ = true;
             }
             double total = 0, slowest = 0;
             for (double t : times) {
@@ -318,7 +367,7 @@ int benchGames(const BenchOptions& opt) {
             std::fflush(stdout);
         }
     }
-    return 0;
+    return differ ? 1 : 0;
 }
 
 int run(int argc, char** argv) {

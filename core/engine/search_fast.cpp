@@ -90,10 +90,16 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "core/engine/move_application.h"
 #include "core/engine/search_reference.h"
@@ -130,6 +136,50 @@ struct MoveList {
 };
 
 template <int N>
+struct Ctx;
+
+// A node whose moves after the first are searched by several threads: the
+// owner and the helpers that join it take the moves one at a time in the
+// node's search order. A move that cuts stops the node and everything
+// below it (a stopped search's results are never used nor stored).
+template <int N>
+struct SplitPoint {
+    SplitPoint* parent = nullptr;  // the split the owner works under
+    void (*work)(Ctx<N>&, SplitPoint&) = nullptr;
+    Position position;
+    uint64_t hash = 0;
+    i16 count = 0;  // the ply-2 count at the node
+    int ply = 0, lo = 0, hi = 0;
+    const FastMove* moves = nullptr;  // the owner's list
+    uint16_t order[kMaxMoves];        // the moves left, in search order
+    int n = 0;
+    std::atomic<int> next{0};
+    std::atomic<int> helpers{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> best{0};  // written under m
+    std::mutex m;
+    uint16_t bestMove = kNoMove;
+    bool cut = false;
+};
+
+// The threads of one parallel search: the open split points and how many
+// threads are looking for work.
+template <int N>
+struct Pool {
+    std::mutex m;
+    std::vector<SplitPoint<N>*> open;
+    std::atomic<int> idle{0};
+};
+
+// Whether the split or one it works under has been stopped.
+template <int N>
+inline bool stopped(const SplitPoint<N>* s) {
+    for (; s; s = s->parent)
+        if (s->stop.load(std::memory_order_relaxed)) return true;
+    return false;
+}
+
+template <int N>
 struct Ctx {
     GameState& g;
     const VariantRules& rules;
@@ -149,6 +199,8 @@ struct Ctx {
     uint64_t hash = 0;  // of the squares on the board
     uint64_t salt = 0;  // of what is fixed for the search: rules, depth, half-moves, root side
     bool worker = false;     // a helper thread of the parallel root
+    Pool<N>* pool = nullptr;         // the threads to share nodes with
+    SplitPoint<N>* split = nullptr;  // the innermost split this thread works for
     bool usedCarry = false;  // a worker's result read the count of the root moves before it
 
     explicit Ctx(GameState& state, bool white)
@@ -199,7 +251,7 @@ constexpr bool enemy(i16 code) {
 }
 
 template <int N, bool W, int Count, class Sink>
-inline bool steps(Sink& s, const Position& p, int f, int r, const int (&offsets)[Count][2], i16 own) {
+[[gnu::always_inline]] inline bool steps(Sink& s, const Position& p, int f, int r, const int (&offsets)[Count][2], i16 own) {
     for (const auto& o : offsets) {
         const int tr = r + o[0], tf = f + o[1];
         if (!onBoard<N>(tf, tr)) continue;
@@ -210,7 +262,7 @@ inline bool steps(Sink& s, const Position& p, int f, int r, const int (&offsets)
 }
 
 template <int N, bool W, int Count, class Sink>
-inline bool slides(Sink& s, const Position& p, int f, int r, const int (&dirs)[Count][2], i16 own) {
+[[gnu::always_inline]] inline bool slides(Sink& s, const Position& p, int f, int r, const int (&dirs)[Count][2], i16 own) {
     for (const auto& d : dirs) {
         int cr = r, cf = f;
         for (;;) {
@@ -291,7 +343,7 @@ struct ListSink {
         pieceNo = number;
         return true;
     }
-    bool move(int f, int r, int tf, int tr, i16 own, i16 target) {
+    [[gnu::always_inline]] bool move(int f, int r, int tf, int tr, i16 own, i16 target) {
         FastMove& m = l.m[l.n];
         m.fromFile = static_cast<int8_t>(f);
         m.fromRank = static_cast<int8_t>(r);
@@ -387,7 +439,7 @@ inline void rehash(Ctx<N>& c, const FastMove& m) {
 // search never makes an en-passant move, the only part of the move
 // application they leave out).
 template <int N>
-inline void applyDeep(Ctx<N>& c, const FastMove& m, int ply) {
+[[gnu::always_inline]] inline void applyDeep(Ctx<N>& c, const FastMove& m, int ply) {
     ++c.g.movesTried;
     Position& p = c.g.position;
     const bool white = m.own > 0;
@@ -670,7 +722,7 @@ struct FrontierSink {
         kind = W ? code : wrap16(-code);
         return true;
     }
-    bool move(int f, int r, int tf, int tr, i16, i16 target) {
+    [[gnu::always_inline]] bool move(int f, int r, int tf, int tr, i16, i16 target) {
         ++index;
         const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, tf, tr, target, ply));
         const int n = ply == 2 ? index : count;
@@ -783,6 +835,7 @@ inline void hashMoveFirst(MoveList& l, uint16_t move) {
 template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
+    if (c.split && stopped(c.split)) return lo;  // nobody reads it
     uint16_t bestMove = kNoMove;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     // A window reaching past a won king needs the generation order. Most
@@ -812,10 +865,145 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (hit.bound == kUpper && hit.value <= lo) return lo;
     if (anyOrder && hit.move != kNoMove) hashMoveFirst(l, hit.move);
     const int r = expand<N, W>(c, ply, lo, hi, l, bestMove);
+    if (c.split && stopped(c.split)) return r;  // perhaps not a value at all
     if (r <= lo) store(*c.table, key, lo, kUpper, bestMove, c.depth - ply);
     else if (r >= hi) store(*c.table, key, hi, kLower, bestMove, c.depth - ply);
     else store(*c.table, key, r, kExact, bestMove, c.depth - ply);
     return r;
+}
+
+// The window of a child of a node of side W searched with (lo, hi) whose
+// best so far is best; allLose: at ply 1 while every child so far loses
+// the king.
+template <bool W>
+inline void childWindow(int lo, int hi, int best, bool allLose, int& cl, int& ch) {
+    if (W) {
+        cl = std::max(lo, best);
+        if (best <= KingLostScore) cl = std::min(cl, KingLostScore);
+        ch = hi;
+        if (allLose) {
+            cl = std::min(cl, -PastKingLost);
+            ch = std::max(ch, -KingLostScore);
+        }
+    } else {
+        ch = std::min(hi, best);
+        if (best >= -KingLostScore) ch = std::max(ch, -KingLostScore);
+        cl = lo;
+        if (allLose) {
+            ch = std::max(ch, PastKingLost);
+            cl = std::min(cl, KingLostScore);
+        }
+    }
+}
+
+// ---- the shared nodes
+//
+// A node splits after its first move when it may search in any order (so
+// the order of the rest does not matter), at ply 1 once a move keeps the
+// king (so the stalemate test is out of the question), with enough depth
+// left to pay for it and a thread looking for work. Each move is searched
+// with the window of the best known when it is taken, which is at most as
+// narrow as the sequential one: each result is as valid. The node's value is
+// the best of the results above their window's lower edge, or the bound at
+// a cut, as in the sequential loop.
+
+constexpr int kSplitDepthLeft = 4;
+
+template <int N, bool W>
+void splitWork(Ctx<N>& c, SplitPoint<N>& sp) {
+    for (;;) {
+        if (stopped(&sp)) return;
+        const int i = sp.next.fetch_add(1);
+        if (i >= sp.n) return;
+        const FastMove& m = sp.moves[sp.order[i]];
+        int cl, ch;
+        childWindow<W>(sp.lo, sp.hi, sp.best.load(std::memory_order_relaxed), false, cl, ch);
+        const i16 saved = c.g.position.score;
+        applyDeep(c, m, sp.ply);
+        const int r = scoreApplied<N, W>(c, m, sp.ply + 1, cl, ch);
+        undo(c, m, saved);
+        if (stopped(&sp)) return;  // r may be anything
+        if (W ? r >= ch : r <= cl) {
+            std::lock_guard<std::mutex> lock(sp.m);
+            if (!sp.cut) sp.bestMove = m.packed;
+            sp.cut = true;
+            sp.stop.store(true);
+            remember(c, m, sp.ply);
+            return;
+        }
+        if (W ? r > cl : r < ch) {
+            std::lock_guard<std::mutex> lock(sp.m);
+            if (W ? r > sp.best.load() : r < sp.best.load()) {
+                sp.best.store(r);
+                sp.bestMove = m.packed;
+            }
+        }
+    }
+}
+
+// Whether split s works under split top.
+template <int N>
+bool under(const SplitPoint<N>* s, const SplitPoint<N>* top) {
+    for (s = s->parent; s; s = s->parent)
+        if (s == top) return true;
+    return false;
+}
+
+// An open split with moves left (under `within` when given), joined; the
+// split nearest the root first.
+template <int N>
+SplitPoint<N>* joinSplit(Pool<N>& pool, const SplitPoint<N>* within) {
+    std::lock_guard<std::mutex> lock(pool.m);
+    SplitPoint<N>* pick = nullptr;
+    for (SplitPoint<N>* s : pool.open) {
+        if (s->next.load(std::memory_order_relaxed) >= s->n || stopped(s)) continue;
+        if (within && !under(s, within)) continue;
+        if (!pick || s->ply < pick->ply) pick = s;
+    }
+    if (pick) pick->helpers.fetch_add(1);
+    return pick;
+}
+
+// Searches moves of a joined split, then leaves it; the thread's own
+// position and split are kept.
+template <int N>
+void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
+    const Position position = c.g.position;
+    const uint64_t hash = c.hash;
+    const i16 count = c.g.ply2MoveCount;
+    SplitPoint<N>* split = c.split;
+    c.g.position = sp.position;
+    c.hash = sp.hash;
+    c.g.ply2MoveCount = sp.count;
+    c.split = &sp;
+    sp.work(c, sp);
+    c.g.position = position;
+    c.hash = hash;
+    c.g.ply2MoveCount = count;
+    c.split = split;
+    sp.helpers.fetch_sub(1);
+}
+
+// The owner's part: opens the split, searches with the helpers, closes it
+// and, until the last helper has left, helps the splits below it.
+template <int N>
+void shareNode(Ctx<N>& c, SplitPoint<N>& sp) {
+    Pool<N>& pool = *c.pool;
+    {
+        std::lock_guard<std::mutex> lock(pool.m);
+        pool.open.push_back(&sp);
+    }
+    c.split = &sp;
+    sp.work(c, sp);
+    {
+        std::lock_guard<std::mutex> lock(pool.m);
+        pool.open.erase(std::find(pool.open.begin(), pool.open.end(), &sp));
+    }
+    while (sp.helpers.load() > 0) {
+        if (SplitPoint<N>* below = joinSplit(pool, &sp)) helpAt(c, *below);
+        else std::this_thread::yield();
+    }
+    c.split = sp.parent;
 }
 
 template <int N, bool W>
@@ -826,30 +1014,37 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) 
     bool someDoNotLose = false;
     int piece = -1;
     Picker order{l};
+    bool first = true;
     while (const FastMove* next = order.next()) {
         const FastMove& m = *next;
+        if (!first && anyOrder && c.pool && c.depth - ply >= kSplitDepthLeft && (!atPly1 || someDoNotLose) &&
+            c.pool->idle.load(std::memory_order_relaxed) > 0) {
+            SplitPoint<N> sp;
+            sp.parent = c.split;
+            sp.work = &splitWork<N, W>;
+            sp.position = c.g.position;
+            sp.hash = c.hash;
+            sp.count = c.g.ply2MoveCount;
+            sp.ply = ply;
+            sp.lo = lo;
+            sp.hi = hi;
+            sp.moves = l.m;
+            sp.best.store(best);
+            sp.bestMove = bestMove;
+            for (const FastMove* rest = &m; rest; rest = order.next())
+                sp.order[sp.n++] = static_cast<uint16_t>(rest - l.m);
+            shareNode(c, sp);
+            bestMove = sp.bestMove;
+            if (sp.cut) return W ? hi : lo;
+            return sp.best.load();
+        }
+        first = false;
         if (!anyOrder && m.piece != piece) {
             if (W ? best > KingLostScore : best < -KingLostScore) break;
             piece = m.piece;
         }
         int cl, ch;
-        if (W) {
-            cl = std::max(lo, best);
-            if (best <= KingLostScore) cl = std::min(cl, KingLostScore);
-            ch = hi;
-            if (atPly1 && !someDoNotLose) {
-                cl = std::min(cl, -PastKingLost);
-                ch = std::max(ch, -KingLostScore);
-            }
-        } else {
-            ch = std::min(hi, best);
-            if (best >= -KingLostScore) ch = std::max(ch, -KingLostScore);
-            cl = lo;
-            if (atPly1 && !someDoNotLose) {
-                ch = std::max(ch, PastKingLost);
-                cl = std::min(cl, KingLostScore);
-            }
-        }
+        childWindow<W>(lo, hi, best, atPly1 && !someDoNotLose, cl, ch);
         const i16 saved = c.g.position.score;
         applyDeep(c, m, ply);
         const int r = scoreApplied<N, W>(c, m, ply + 1, cl, ch);
@@ -973,6 +1168,7 @@ struct RootResult {
     bool probeFired = false;
     i16 probeCount = 0;
     bool usedCarry = false;
+    bool deferred = false;  // lost the king in the first search: see settleDeferred
 };
 
 template <int N, bool W>
@@ -996,6 +1192,145 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     };
     const Position rootPosition = g.position;
 
+    // every thread from the start: while the first move is searched alone
+    // the others help its shared nodes
+    Pool<N> pool;
+    c.pool = &pool;
+    int b = 0;
+    std::atomic<bool> othersOpen{false}, done{false};
+    std::atomic<int> next{1}, finished{0}, next2{1}, settled{0};
+    std::atomic<uint64_t> workerMoves{0};
+    std::vector<RootResult> results(static_cast<size_t>(l.n));
+    std::vector<std::atomic<int>> exact(static_cast<size_t>(l.n));  // kNoScore until known
+    constexpr int kNoScore = 1 << 20;
+    for (auto& e : exact) e.store(kNoScore, std::memory_order_relaxed);
+    auto passes = [](int v) { return W ? v > KingLostScore : v < -KingLostScore; };
+    // the others: a move's window starts at the best of b and the exact
+    // scores of the earlier moves already searched, every one of which the
+    // best at its turn is at least; false when an earlier move of another
+    // piece is known to pass: the root stops before this move
+    auto lowerBound = [&](int i, int& bound) {
+        bound = b;
+        if (passes(b) && l.m[0].piece != l.m[i].piece) return false;
+        for (int j = 1; j < i; ++j) {
+            const int v = exact[j].load(std::memory_order_acquire);
+            if (v == kNoScore) continue;
+            if (passes(v) && l.m[j].piece != l.m[i].piece) return false;
+            if (W ? v > bound : v < bound) bound = v;
+        }
+        return true;
+    };
+    auto keep = [&](Ctx<N>& wc, int i) {
+        RootResult& res = results[i];
+        res.probeFired = wc.probeFired;
+        res.probeCount = wc.probeCount;
+        res.usedCarry = res.usedCarry || wc.usedCarry;
+        if (!res.usedCarry && (W ? res.score > res.bound : res.score < res.bound))
+            exact[i].store(res.score, std::memory_order_release);
+    };
+    // The first pass: every move with a window that never starts below a
+    // lost king (the reply may then search in any order). A move that loses
+    // its king there too is left to the second pass.
+    auto searchOther = [&](Ctx<N>& wc, int i) {
+        if (decided(child[i].score)) return;  // a leaf: scored in order below
+        RootResult& res = results[i];
+        res.skipped = !lowerBound(i, res.bound);
+        if (res.skipped) return;
+        enter(wc, i);
+        wc.probeFired = false;
+        wc.usedCarry = false;
+        const int whole = res.bound;
+        res.bound = W ? std::max(res.bound, -PastKingLost) : std::min(res.bound, PastKingLost);
+        res.score = W ? scoreApplied<N, W>(wc, l.m[i], 1, res.bound, kInf)
+                      : scoreApplied<N, W>(wc, l.m[i], 1, -kInf - 1, res.bound);
+        res.deferred = res.bound != whole && (W ? res.score <= res.bound : res.score >= res.bound);
+        keep(wc, i);
+    };
+    // The second pass, once the first is done, in the generation order: a
+    // move that lost its king needs the whole bound only while every
+    // earlier move known loses its king too (then in the generation order);
+    // otherwise the first result already shows it does not beat the best.
+    auto settleDeferred = [&](Ctx<N>& wc, int i) {
+        RootResult& res = results[i];
+        if (!res.deferred) return;
+        int whole;
+        if (!lowerBound(i, whole)) return;  // the root stops before it: never read
+        if (W ? whole >= -PastKingLost : whole <= PastKingLost) return;
+        enter(wc, i);
+        wc.probeFired = false;
+        wc.usedCarry = false;
+        res.bound = whole;
+        res.score = W ? scoreApplied<N, W>(wc, l.m[i], 1, res.bound, kInf)
+                      : scoreApplied<N, W>(wc, l.m[i], 1, -kInf - 1, res.bound);
+        keep(wc, i);
+    };
+    // a thread's loop: the other root moves once open, else shared nodes;
+    // the main thread leaves it when every root move is done, the others
+    // when the search is
+    std::vector<GameState> states(static_cast<size_t>(threads), g);  // copied before any thread runs
+    for (GameState& s : states) s.movesTried = 0;
+    auto work = [&](bool mainThread, GameState& wg) {
+        Ctx<N> wc(wg, c.rootWhite);
+        wc.margin = c.margin;
+        wc.table = c.table;
+        wc.salt = c.salt;
+        wc.worker = true;
+        wc.pool = &pool;
+        bool idle = false;
+        auto setIdle = [&](bool now) {
+            if (now != idle) pool.idle.fetch_add(now ? 1 : -1);
+            idle = now;
+        };
+        for (;;) {
+            if (othersOpen.load(std::memory_order_acquire)) {
+                int i = next.fetch_add(1);
+                if (i < l.n) {
+                    setIdle(false);
+                    searchOther(wc, i);
+                    finished.fetch_add(1);
+                    continue;
+                }
+                if (finished.load() == l.n - 1) {
+                    i = next2.fetch_add(1);
+                    if (i < l.n) {
+                        setIdle(false);
+                        settleDeferred(wc, i);
+                        settled.fetch_add(1);
+                        continue;
+                    }
+                    if (mainThread && settled.load() == l.n - 1) break;
+                }
+            }
+            if (!mainThread && done.load()) break;
+            if (SplitPoint<N>* sp = joinSplit(pool, static_cast<const SplitPoint<N>*>(nullptr))) {
+                setIdle(false);
+                helpAt(wc, *sp);
+                continue;
+            }
+            setIdle(true);
+            std::this_thread::yield();
+        }
+        setIdle(false);
+        workerMoves += wg.movesTried;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int t = 1; t < threads; ++t) helpers.emplace_back(work, false, std::ref(states[t]));
+    } catch (const std::system_error&) {
+        // no more threads to be had: the ones there do the work
+    }
+    // ends the helpers however the search ends
+    struct Joiner {
+        std::atomic<bool>& done;
+        std::vector<std::thread>& helpers;
+        void end() {
+            done.store(true);
+            for (std::thread& t : helpers)
+                if (t.joinable()) t.join();
+        }
+        ~Joiner() { end(); }
+    } joiner{done, helpers};
+
     // the first move, as the sequential root searches it
     int best = W ? -NoMoveScore : NoMoveScore;
     Move bestMove{};
@@ -1009,69 +1344,9 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
         best = r0;
         bestMove = asMove(l.m[0]);
     }
-    const int b = best;
-
-    // the others, on every thread; a move's window starts at the best of b
-    // and the exact scores of the earlier moves already searched, every one
-    // of which the best at its turn is at least
-    std::vector<RootResult> results(static_cast<size_t>(l.n));
-    std::vector<std::atomic<int>> exact(static_cast<size_t>(l.n));  // kNoScore until known
-    constexpr int kNoScore = 1 << 20;
-    for (auto& e : exact) e.store(kNoScore, std::memory_order_relaxed);
-    auto passes = [](int v) { return W ? v > KingLostScore : v < -KingLostScore; };
-    // false when an earlier move of another piece is known to pass: the
-    // root stops before this move
-    auto lowerBound = [&](int i, int& bound) {
-        bound = b;
-        if (passes(b) && l.m[0].piece != l.m[i].piece) return false;
-        for (int j = 1; j < i; ++j) {
-            const int v = exact[j].load(std::memory_order_acquire);
-            if (v == kNoScore) continue;
-            if (passes(v) && l.m[j].piece != l.m[i].piece) return false;
-            if (W ? v > bound : v < bound) bound = v;
-        }
-        return true;
-    };
-    std::atomic<int> next{1};
-    std::atomic<uint64_t> workerMoves{0};
-    auto work = [&] {
-        GameState wg = g;
-        wg.movesTried = 0;
-        Ctx<N> wc(wg, c.rootWhite);
-        wc.margin = c.margin;
-        wc.table = c.table;
-        wc.salt = c.salt;
-        wc.worker = true;
-        for (int i = next++; i < l.n; i = next++) {
-            if (decided(child[i].score)) continue;  // a leaf: scored in order below
-            enter(wc, i);
-            wc.probeFired = false;
-            wc.usedCarry = false;
-            RootResult& res = results[i];
-            res.skipped = !lowerBound(i, res.bound);
-            if (res.skipped) continue;
-            // never below a lost king: the reply may then search in any
-            // order; a result under it is settled in the merge
-            res.bound = W ? std::max(res.bound, -PastKingLost) : std::min(res.bound, PastKingLost);
-            res.score = W ? scoreApplied<N, W>(wc, l.m[i], 1, res.bound, kInf)
-                          : scoreApplied<N, W>(wc, l.m[i], 1, -kInf - 1, res.bound);
-            res.probeFired = wc.probeFired;
-            res.probeCount = wc.probeCount;
-            res.usedCarry = wc.usedCarry;
-            if (!res.usedCarry && (W ? res.score > res.bound : res.score < res.bound))
-                exact[i].store(res.score, std::memory_order_release);
-        }
-        workerMoves += wg.movesTried;
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // no more threads to be had: the ones there do the work
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
-    g.movesTried += workerMoves;
+    b = best;
+    othersOpen.store(true, std::memory_order_release);
+    work(true, states[0]);
 
     // the merge, in the generation order
     int last = 0;
@@ -1105,6 +1380,9 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
             bestMove = asMove(m);
         }
     }
+    joiner.end();
+    c.pool = nullptr;
+    g.movesTried += workerMoves;
     g.position = rootPosition;
     c.hash = rootHash;
     g.rng = rngAfter[last];
@@ -1206,13 +1484,33 @@ SearchTable::SearchTable(int mb) {
     while (buckets * 2 * 64 <= static_cast<size_t>(mb) << 20) buckets *= 2;
     megabytes = static_cast<size_t>(mb);
     mask = buckets - 1;
-    // every page touched now, not in the first search
-    words = static_cast<uint64_t*>(std::malloc(buckets * 8 * sizeof(uint64_t)));
+    const size_t bytes = buckets * 8 * sizeof(uint64_t);
+#if defined(__linux__)
+    // fresh pages from the system are zero; on large pages where the system
+    // gives them, so that a probe seldom misses the address cache
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages != MAP_FAILED) {
+        madvise(pages, bytes, MADV_HUGEPAGE);
+        words = static_cast<uint64_t*>(pages);
+        mapped = bytes;
+        return;
+    }
+#endif
+    words = static_cast<uint64_t*>(std::calloc(bytes, 1));
     if (!words) throw std::bad_alloc();
-    std::memset(words, 0, buckets * 8 * sizeof(uint64_t));
 }
 
-SearchTable::~SearchTable() { std::free(words); }
+void SearchTable::clear() { std::memset(words, 0, (mask + 1) * 8 * sizeof(uint64_t)); }
+
+SearchTable::~SearchTable() {
+#if defined(__linux__)
+    if (mapped) {
+        munmap(words, mapped);
+        return;
+    }
+#endif
+    std::free(words);
+}
 
 SearchTable* searchTableOf(GameState& g) {
     const int mb = g.search.tableMb;

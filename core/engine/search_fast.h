@@ -25,12 +25,16 @@ bool fastSearchApplies(const GameState& g, i16 ply);
 struct SearchTable {
     explicit SearchTable(int megabytes);
     ~SearchTable();
+    // Empties every entry, touching every page (the pages are otherwise
+    // filled in by the searches that first reach them).
+    void clear();
     SearchTable(const SearchTable&) = delete;
     SearchTable& operator=(const SearchTable&) = delete;
     size_t megabytes = 0;
     size_t mask = 0;           // buckets - 1
     uint64_t* words = nullptr; // per bucket 4 entries of (key ^ data, data)
     uint8_t generation = 0;    // raised by every search
+    size_t mapped = 0;         // bytes mapped from the system (0: from the heap)
 };
 
 // The state's table, made (or remade) for g.search.tableMb; null for 0.

@@ -3,6 +3,7 @@
 // part from the reference, and whole games that must replay identically.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -52,6 +53,52 @@ TEST(FastSearchDiff, TheThreadedRootAgreesOnAnyNumberOfThreads) {
             const DiffResult r = runSearchDiff(o);
             EXPECT_EQ(r.mismatches, 0) << rules->programName << ", " << threads << " threads\n"
                                        << (r.reports.empty() ? "" : r.reports[0]);
+        }
+    }
+}
+
+// One thread's answer, to compare the threaded search with where the
+// reference would take too long.
+i16 fastOnOneThread(GameState& g, bool white, Move& m, i16 ply) {
+    g.search.threads = 1;
+    return searchBestMoveFast(g, white, m, ply);
+}
+
+i16 fastOnOneThreadWithItsOwnTable(GameState& g, bool white, Move& m, i16 ply) {
+    g.searchTable = nullptr;
+    return fastOnOneThread(g, white, m, ply);
+}
+
+// Deep searches share nodes below the root between the threads (the moves
+// after the first of a node four or more plies above the leaves), and a cut
+// there stops the others: on 3 and 8 threads the bench positions give the
+// single thread's move, score, count and draws.
+TEST(FastSearchThreads, SharedNodesGiveTheSingleThreadsAnswers) {
+    for (const BenchSet& set : benchSets()) {
+        const VariantRules& rules = set.rules();
+        const int depth = rules.boardSide == 6 ? (sanitized() ? 6 : 8) : 5;
+        for (const BenchPosition& bp : set.positions) {
+            DiffCase c;
+            std::string bad;
+            ASSERT_TRUE(setUpBenchPosition(c.state, rules, bp, &bad)) << bad;
+            c.whiteToMove = c.state.sideToMove;
+            c.state.searchDepth = wrap16(depth);
+            c.state.search.tableMb = 16;
+            for (int threads : {3, 8}) {
+                c.state.search.threads = threads;
+                EXPECT_EQ(compareSearches(c, fastOnOneThread), "")
+                    << rules.programName << " " << bp.name << ", " << threads << " threads";
+            }
+            // what a stopped search left in the table: nothing it did not prove
+            GameState threaded = c.state;
+            threaded.search.threads = 8;
+            Move m;
+            searchBestMoveFast(threaded, c.whiteToMove, m, 0);
+            DiffCase after = c;
+            after.state.search.threads = 1;
+            after.state.searchTable = threaded.searchTable;
+            EXPECT_EQ(compareSearches(after, fastOnOneThreadWithItsOwnTable), "")
+                << rules.programName << " " << bp.name << ", the table of a search on 8 threads";
         }
     }
 }
@@ -262,10 +309,14 @@ TEST(FastSearch, CallsItDoesNotHandleGoToTheReference) {
 
 // Autoplay: the computer plays both sides, each move found by the search and
 // applied as a real move, the depth following the program's policy.
-std::string autoplay(const VariantRules& rules, i16 level, uint32_t seed, bool fast, int halfMoves) {
+// A game the computer plays against itself; threads 0: with the reference
+// search, else with the fast one on that many threads.
+std::string autoplay(const VariantRules& rules, i16 level, uint32_t seed, int threads, int halfMoves) {
+    const bool fast = threads > 0;
     GameState g;
     initGameState(g, rules, nullptr);
     seedRng(g.rng, seed);
+    g.search.threads = std::max(threads, 1);
     g.level = level;
     g.searchDepth = rules.startDepthIsLevel ? level : 1;
     g.bothSidesSame = true;
@@ -296,9 +347,20 @@ TEST(FastSearchReplay, AutoplayGamesAreTheSameWithEitherSearch) {
     for (const Game& game : games) {
         for (uint32_t seed : {3u, 99u}) {
             const int n = sanitized() ? game.halfMoves / 4 : game.halfMoves;
-            EXPECT_EQ(autoplay(*game.rules, game.level, seed, true, n),
-                      autoplay(*game.rules, game.level, seed, false, n))
+            EXPECT_EQ(autoplay(*game.rules, game.level, seed, 1, n), autoplay(*game.rules, game.level, seed, 0, n))
                 << game.rules->programName << " seed " << seed;
+        }
+    }
+}
+
+// A game's searches read the table its earlier searches left, stopped
+// shared nodes included: deep games on 8 threads are the single thread's.
+TEST(FastSearchReplay, DeepGamesOnThreadsAreTheSingleThreadsGames) {
+    for (const VariantRules* rules : {&talmiroRules(), &zorvikRules()}) {
+        for (uint32_t seed : {2u, 5u}) {
+            const int n = sanitized() ? 10 : 40;
+            EXPECT_EQ(autoplay(*rules, 7, seed, 8, n), autoplay(*rules, 7, seed, 1, n))
+                << rules->programName << " seed " << seed;
         }
     }
 }

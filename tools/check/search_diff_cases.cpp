@@ -152,7 +152,8 @@ std::string describeCase(const DiffCase& c) {
     return s + "  pieces " + placement + "\n" + buf;
 }
 
-std::string compareSearches(const DiffCase& c) {
+std::string compareSearches(const DiffCase& c, SearchFunction expected) {
+    if (!expected) expected = searchBestMoveReference;
     GameState a = c.state, b = c.state;
     std::string diff;
     auto check = [&](const char* what, bool same, const std::string& detail) {
@@ -166,7 +167,7 @@ std::string compareSearches(const DiffCase& c) {
             a.searchDepth = b.searchDepth = wrap16(a.searchDepth > 2 ? 2 : a.searchDepth);
         }
         Move ma{9, 9, 9, 9}, mb{9, 9, 9, 9};
-        const i16 va = searchBestMoveReference(a, white, ma, 0);
+        const i16 va = expected(a, white, ma, 0);
         const i16 vb = searchBestMoveFast(b, white, mb, 0);
         const char* tag = round == 0 ? "" : " (second search)";
         check((std::string("score") + tag).c_str(), va == vb,

@@ -36,9 +36,13 @@ struct DiffCase {
 // random generator state.
 DiffCase makeDiffCase(const VariantRules& rules, std::mt19937& random, int depth);
 
-// Runs both searches on copies of the case; empty when they agree, else a
-// report of the position and of the difference.
-std::string compareSearches(const DiffCase& c);
+// A search with the engine's signature (searchBestMoveReference and the like).
+using SearchFunction = i16 (*)(GameState&, bool, Move&, i16);
+
+// Runs the expected search (the reference unless given) and the fast one on
+// copies of the case; empty when they agree, else a report of the position
+// and of the difference.
+std::string compareSearches(const DiffCase& c, SearchFunction expected = nullptr);
 
 // The board and state as text, for reports.
 std::string describeCase(const DiffCase& c);
