@@ -435,6 +435,13 @@ inline void rehash(Ctx<N>& c, const FastMove& m) {
               squareKey(m.toFile, m.toRank, c.g.position.at(m.toFile, m.toRank));
 }
 
+// Whether a move applied at the given ply keeps the squares' hash: only
+// nodes two plies or more above the leaves read the table.
+template <int N>
+inline bool hashed(const Ctx<N>& c, int ply) {
+    return c.table && ply <= c.depth - 3;
+}
+
 // A move below the root, through the same terms the leaf shortcut uses (the
 // search never makes an en-passant move, the only part of the move
 // application they leave out).
@@ -448,13 +455,14 @@ template <int N>
     p.at(m.fromFile, m.fromRank) = EmptyCode;
     p.at(m.toFile, m.toRank) = c.terms.template placed<N>(m.own, m.toRank);
     if (ply == 2) c.g.ply2MoveCount = m.index;
-    if (c.table) rehash(c, m);
+    if (hashed(c, ply)) rehash(c, m);
 }
 
+// The move applied at the given ply, taken back.
 template <int N>
-inline void undo(Ctx<N>& c, const FastMove& m, i16 savedWord) {
+inline void undo(Ctx<N>& c, const FastMove& m, i16 savedWord, int ply) {
     Position& p = c.g.position;
-    if (c.table) rehash(c, m);
+    if (hashed(c, ply)) rehash(c, m);
     p.score = savedWord;
     p.at(m.fromFile, m.fromRank) = m.own;
     p.at(m.toFile, m.toRank) = m.target;
@@ -603,7 +611,7 @@ i16 countBelow(Ctx<N>& c, const FastMove& m) {
     applyDeep(c, m, 1);
     i16 count = 0;
     if (!decided(c.g.position.score) && 2 <= c.depth) count = movesAppliedAtPly2<N, !W1>(c);
-    undo(c, m, saved);
+    undo(c, m, saved, 1);
     return count;
 }
 
@@ -624,7 +632,7 @@ i16 movesAppliedAtPly2(Ctx<N>& c) {
         applyDeep(c, m, 2);
         const bool passes = W2 ? scoreApplied<N, W2>(c, m, 3, KingLostScore, PastKingLost) >= PastKingLost
                                : scoreApplied<N, W2>(c, m, 3, -PastKingLost, -KingLostScore) <= -PastKingLost;
-        undo(c, m, saved);
+        undo(c, m, saved, 2);
         if (passes) passedPiece = m.piece;
     }
     return tried;
@@ -671,7 +679,7 @@ i16 countAfterPly1(Ctx<N>& c) {
                                    : scoreApplied<N, W1>(c, m, 2, -PastKingLost, -KingLostScore) <= -PastKingLost;
             if (passes) passedPiece = m.piece;
         }
-        undo(c, m, saved);
+        undo(c, m, saved, 1);
     }
     const i16 count = countBelow<N, W1>(c, l.m[last]);
     if (passedPiece < 0 && allLose) {
@@ -921,7 +929,7 @@ void splitWork(Ctx<N>& c, SplitPoint<N>& sp) {
         const i16 saved = c.g.position.score;
         applyDeep(c, m, sp.ply);
         const int r = scoreApplied<N, W>(c, m, sp.ply + 1, cl, ch);
-        undo(c, m, saved);
+        undo(c, m, saved, sp.ply);
         if (stopped(&sp)) return;  // r may be anything
         if (W ? r >= ch : r <= cl) {
             std::lock_guard<std::mutex> lock(sp.m);
@@ -1048,7 +1056,7 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) 
         const i16 saved = c.g.position.score;
         applyDeep(c, m, ply);
         const int r = scoreApplied<N, W>(c, m, ply + 1, cl, ch);
-        undo(c, m, saved);
+        undo(c, m, saved, ply);
         if (W) {
             if (r >= ch) {
                 remember(c, m, ply);
@@ -1131,7 +1139,7 @@ i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
         c.probeFired = false;
         const int r = W ? scoreApplied<N, W>(c, m, 1, best, kInf) : scoreApplied<N, W>(c, m, 1, -kInf - 1, best);
         if (!leafChild) afterRootMove(c, c.probeFired, c.probeCount, g.position);
-        undo(c, m, saved);
+        undo(c, m, saved, 0);
         if (W ? r > best : r < best) {
             best = r;
             bestMove = asMove(m);
