@@ -1207,6 +1207,7 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     int b = 0;
     std::atomic<bool> othersOpen{false}, done{false};
     std::atomic<int> next{1}, finished{0}, next2{1}, settled{0};
+    std::atomic<bool> keepsKing{false};  // a move known to keep the king
     std::atomic<uint64_t> workerMoves{0};
     std::vector<RootResult> results(static_cast<size_t>(l.n));
     std::vector<std::atomic<int>> exact(static_cast<size_t>(l.n));  // kNoScore until known
@@ -1233,8 +1234,10 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
         res.probeFired = wc.probeFired;
         res.probeCount = wc.probeCount;
         res.usedCarry = res.usedCarry || wc.usedCarry;
-        if (!res.usedCarry && (W ? res.score > res.bound : res.score < res.bound))
+        if (!res.usedCarry && (W ? res.score > res.bound : res.score < res.bound)) {
             exact[i].store(res.score, std::memory_order_release);
+            if (W ? res.score > -PastKingLost : res.score < PastKingLost) keepsKing.store(true);
+        }
     };
     // The first pass: every move with a window that never starts below a
     // lost king (the reply may then search in any order). A move that loses
@@ -1256,11 +1259,11 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     };
     // The second pass, once the first is done, in the generation order: a
     // move that lost its king needs the whole bound only while every
-    // earlier move known loses its king too (then in the generation order);
-    // otherwise the first result already shows it does not beat the best.
+    // earlier move known loses its king too (then in the generation order),
+    // and not at all once some move keeps it (the best does then).
     auto settleDeferred = [&](Ctx<N>& wc, int i) {
         RootResult& res = results[i];
-        if (!res.deferred) return;
+        if (!res.deferred || keepsKing.load()) return;
         int whole;
         if (!lowerBound(i, whole)) return;  // the root stops before it: never read
         if (W ? whole >= -PastKingLost : whole <= PastKingLost) return;
@@ -1353,41 +1356,71 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
         bestMove = asMove(l.m[0]);
     }
     b = best;
+    if (W ? b > -PastKingLost : b < PastKingLost) keepsKing.store(true);
     othersOpen.store(true, std::memory_order_release);
     work(true, states[0]);
 
-    // the merge, in the generation order
+    // The merge, in the generation order. A move that lost its king on the
+    // first pass where the best at its turn had lost it too is passed over
+    // at first: it matters only if the best stays at a lost king. If it
+    // does, the merge runs again from the first move and searches those.
+    struct Count {
+        i16 refCount;
+        bool pending;
+        Position pendingPosition;
+    };
+    const Count afterFirst{c.refCount, c.pending, c.pendingPosition};
+    const Move firstMove = bestMove;
     int last = 0;
-    int piece = l.m[0].piece;
-    for (int i = 1; i < l.n; ++i) {
-        const FastMove& m = l.m[i];
-        if (m.piece != piece) {
-            if (W ? best > KingLostScore : best < -KingLostScore) break;
-            piece = m.piece;
+    auto merge = [&](bool passOver) {
+        best = b;
+        bestMove = firstMove;
+        c.refCount = afterFirst.refCount;
+        c.pending = afterFirst.pending;
+        c.pendingPosition = afterFirst.pendingPosition;
+        last = 0;
+        bool passed = false;
+        int passedBound = W ? -kInf : kInf;  // the passed-over moves score at most (Black: least) this
+        int piece = l.m[0].piece;
+        for (int i = 1; i < l.n; ++i) {
+            const FastMove& m = l.m[i];
+            if (m.piece != piece) {
+                if (W ? best > KingLostScore : best < -KingLostScore) break;
+                piece = m.piece;
+            }
+            last = i;
+            ++g.movesTried;
+            int r;
+            const RootResult& res = results[i];
+            // a result on the near side of its bound proves nothing when the
+            // best is still below that bound
+            const bool unsettled = !res.skipped && (W ? res.score <= res.bound && best < res.bound
+                                                      : res.score >= res.bound && best > res.bound);
+            const bool searched = !decided(child[i].score) && !res.usedCarry && !res.skipped;
+            if (passOver && searched && unsettled) {
+                passed = true;
+                passedBound = W ? std::max(passedBound, res.bound) : std::min(passedBound, res.bound);
+                r = W ? -kInf : kInf;
+                afterRootMove(c, res.probeFired, res.probeCount, child[i]);
+            } else if (!searched || unsettled) {
+                enter(c, i);
+                c.probeFired = false;
+                r = W ? scoreApplied<N, W>(c, m, 1, best, kInf) : scoreApplied<N, W>(c, m, 1, -kInf - 1, best);
+                if (!decided(child[i].score)) afterRootMove(c, c.probeFired, c.probeCount, child[i]);
+            } else {
+                r = res.score;
+                if (W ? r <= res.bound : r >= res.bound) r = W ? -kInf : kInf;  // does not beat the best
+                afterRootMove(c, res.probeFired, res.probeCount, child[i]);
+            }
+            if (W ? r > best : r < best) {
+                best = r;
+                bestMove = asMove(m);
+            }
         }
-        last = i;
-        ++g.movesTried;
-        int r;
-        const RootResult& res = results[i];
-        // a result on the near side of its bound proves nothing when the
-        // best is still below that bound
-        const bool unsettled = !res.skipped && (W ? res.score <= res.bound && best < res.bound
-                                                  : res.score >= res.bound && best > res.bound);
-        if (decided(child[i].score) || res.usedCarry || res.skipped || unsettled) {
-            enter(c, i);
-            c.probeFired = false;
-            r = W ? scoreApplied<N, W>(c, m, 1, best, kInf) : scoreApplied<N, W>(c, m, 1, -kInf - 1, best);
-            if (!decided(child[i].score)) afterRootMove(c, c.probeFired, c.probeCount, child[i]);
-        } else {
-            r = res.score;
-            if (W ? r <= res.bound : r >= res.bound) r = W ? -kInf : kInf;  // does not beat the best
-            afterRootMove(c, res.probeFired, res.probeCount, child[i]);
-        }
-        if (W ? r > best : r < best) {
-            best = r;
-            bestMove = asMove(m);
-        }
-    }
+        // the best beats every passed-over move, or the merge is done again
+        return !passed || (W ? best > passedBound : best < passedBound);
+    };
+    if (!merge(true)) merge(false);
     joiner.end();
     c.pool = nullptr;
     g.movesTried += workerMoves;
@@ -1409,7 +1442,7 @@ i16 root(Ctx<N>& c, Move& out) {
 #else
     const int threads = std::clamp(c.g.search.threads, 1, 64);
 #endif
-    if (threads > 1 && c.depth >= 4 && l.n >= 2) return rootParallel<N, W>(c, l, out, threads);
+    if (c.depth >= 4 && l.n >= 2) return rootParallel<N, W>(c, l, out, threads);
     return rootSequential<N, W>(c, l, out);
 }
 
