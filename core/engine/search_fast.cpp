@@ -82,8 +82,15 @@
 //     that decides V; an entry answers a call only when it proves that
 //     call's answer. The move it keeps only orders nodes that may search in
 //     any order.
-// 10. The parallel root (rootParallel) keeps the root's order, draws, stop
-//     and tie rule exactly; see there.
+// 10. The root (rootParallel, on any number of threads from depth 4 on)
+//     keeps the root's order, draws, stop and tie rule exactly; see there.
+//     It may search a move out of turn: the move a search two plies
+//     shallower finds best goes first, and its score bounds the windows of
+//     the others (a move before it must reach one more to matter).
+// 11. Shared nodes: below the root, a node with four or more plies under it
+//     that may search in any order hands its moves after the first to idle
+//     threads; each result is as valid as the sequential one, and a cut
+//     stops the rest, whose results are never used nor stored.
 #include "core/engine/search_fast.h"
 
 #include <algorithm>
@@ -1151,24 +1158,60 @@ i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
     return wrap16(best);
 }
 
-// The parallel root. The main thread applies every root move in order (so
-// each draws the noise the reference draws for it), keeping the position
-// and the generator after it; searches the first move as the sequential
-// root does; then all threads search the other moves, each with the window
+uint64_t searchSalt(const GameState& g, int depth, bool whiteToMove);
+template <int N>
+bool leafValuesClearOfTheEdge(const GameState& g, int depth);
+
+// The root move a search two plies shallower finds best (the first of
+// equals), or 0. Its values only choose which move is searched first.
+template <int N, bool W>
+int likelyBest(Ctx<N>& c, const MoveList& l, const std::vector<Position>& child) {
+    GameState og = c.g;
+    og.movesTried = 0;
+    og.searchDepth = wrap16(c.depth - 2);
+    Ctx<N> oc(og, c.rootWhite);
+    oc.margin = leafValuesClearOfTheEdge<N>(og, oc.depth);
+    oc.table = c.table;
+    oc.salt = searchSalt(og, oc.depth, c.rootWhite);
+    oc.worker = true;  // never works out the count: its values are only a guess
+    int best = W ? -kInf - 1 : kInf, pick = 0;
+    for (int i = 0; i < l.n; ++i) {
+        if (decided(child[i].score)) continue;
+        og.position = child[i];
+        if (oc.table) oc.hash = boardHash<N>(og.position);
+        const int v = W ? scoreApplied<N, W>(oc, l.m[i], 1, best, kInf) : scoreApplied<N, W>(oc, l.m[i], 1, -kInf - 1, best);
+        if (W ? v > best : v < best) {
+            best = v;
+            pick = i;
+        }
+    }
+    c.g.movesTried += og.movesTried;
+    return pick;
+}
+
+// The root on one thread or several. The main thread applies every root
+// move in order (so each draws the noise the reference draws for it),
+// keeping the position and the generator after it; searches the likely
+// best move (see likelyBest) and the first move as the sequential root
+// does; then all threads search the other moves, each with the window
 // (b, +inf) (Black: (-inf, b)) where b is the score of the first move. A
 // result on the near side of b proves the move does not beat the best at
 // its turn (the best only grows from b); any other result is its exact
 // score. A move taken later starts from the largest of b and the exact
 // scores of earlier moves already known: the best at its turn is at least
-// each of them. The window never starts below -9001 (Black: above 9001), so
-// the reply may search in any order; a result below that edge while the
-// best is still below it too is searched again in the merge. The main
-// thread then goes through the moves in order exactly as the sequential
-// root: the stop after a passing piece, the tie rule, the leaf children
-// (which read the count of the moves before them), the count bookkeeping; a
-// move whose search read that count, or that was not searched, is searched
-// again here. The generator is left as after the last move the reference
-// tries.
+// each of them; a move before the likely best starts from one more than
+// its score (below that it is not the best: the likely best beats it). The
+// window never starts below -9001 (Black: above 9001), so the reply may
+// search in any order; a move that loses its king there while every move
+// known loses it too is searched again with the whole bound in a second
+// pass. The main thread then goes through the moves in order exactly as
+// the sequential root: the stop after a passing piece, the tie rule, the
+// leaf children (which read the count of the moves before them), the count
+// bookkeeping; a move whose search read that count, or that was not
+// searched, is searched again here; one whose result does not settle it
+// is passed over while the best beats it anyway (else the merge runs again
+// and searches it). The generator is left as after the last move the
+// reference tries.
 struct RootResult {
     bool skipped = true;  // not searched (a leaf, or after a passing piece)
     int bound = 0;  // the window's near edge
@@ -1205,6 +1248,7 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     Pool<N> pool;
     c.pool = &pool;
     int b = 0;
+    int likely = 0, likelyScore = 0;  // the move searched first, when not 0
     std::atomic<bool> othersOpen{false}, done{false};
     std::atomic<int> next{1}, finished{0}, next2{1}, settled{0};
     std::atomic<bool> keepsKing{false};  // a move known to keep the king
@@ -1218,6 +1262,8 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     // scores of the earlier moves already searched, every one of which the
     // best at its turn is at least; false when an earlier move of another
     // piece is known to pass: the root stops before this move
+    // A move before the likely best that does not reach its score is not
+    // the best either (the tie goes to the earlier move, hence the 1).
     auto lowerBound = [&](int i, int& bound) {
         bound = b;
         if (passes(b) && l.m[0].piece != l.m[i].piece) return false;
@@ -1227,6 +1273,7 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
             if (passes(v) && l.m[j].piece != l.m[i].piece) return false;
             if (W ? v > bound : v < bound) bound = v;
         }
+        if (i < likely) bound = W ? std::max(bound, likelyScore - 1) : std::min(bound, likelyScore + 1);
         return true;
     };
     auto keep = [&](Ctx<N>& wc, int i) {
@@ -1243,7 +1290,7 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     // lost king (the reply may then search in any order). A move that loses
     // its king there too is left to the second pass.
     auto searchOther = [&](Ctx<N>& wc, int i) {
-        if (decided(child[i].score)) return;  // a leaf: scored in order below
+        if (decided(child[i].score) || i == likely) return;  // a leaf: scored in order below
         RootResult& res = results[i];
         res.skipped = !lowerBound(i, res.bound);
         if (res.skipped) return;
@@ -1342,6 +1389,33 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
         ~Joiner() { end(); }
     } joiner{done, helpers};
 
+    // The likely best move first, with the whole window: its score bounds
+    // every other move's window. Not when it passes, loses its king or read
+    // the count of the moves before it.
+    if (c.depth >= 5 && l.n >= 3) likely = likelyBest<N, W>(c, l, child);
+    if (likely > 0) {
+        RootResult& res = results[likely];
+        enter(c, likely);
+        c.probeFired = false;
+        c.worker = true;
+        c.usedCarry = false;
+        res.bound = W ? -kInf - 1 : kInf;
+        res.score = scoreApplied<N, W>(c, l.m[likely], 1, -kInf - 1, kInf);
+        c.worker = false;
+        const bool usable = !c.usedCarry && !passes(res.score) && (W ? res.score > -PastKingLost : res.score < PastKingLost);
+        if (usable) {
+            res.skipped = false;
+            res.probeFired = c.probeFired;
+            res.probeCount = c.probeCount;
+            likelyScore = res.score;
+            exact[likely].store(res.score);
+            keepsKing.store(true);
+        } else {
+            res = RootResult{};
+            likely = 0;
+        }
+    }
+
     // the first move, as the sequential root searches it
     int best = W ? -NoMoveScore : NoMoveScore;
     Move bestMove{};
@@ -1360,10 +1434,11 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     othersOpen.store(true, std::memory_order_release);
     work(true, states[0]);
 
-    // The merge, in the generation order. A move that lost its king on the
-    // first pass where the best at its turn had lost it too is passed over
-    // at first: it matters only if the best stays at a lost king. If it
-    // does, the merge runs again from the first move and searches those.
+    // The merge, in the generation order. A move whose result does not
+    // settle it (it lost its king where the best at its turn had lost it
+    // too, or it fell short of the likely best after it) is passed over at
+    // first: it matters only if the best does not beat its bound. Then the
+    // merge runs again from the first move and searches those.
     struct Count {
         i16 refCount;
         bool pending;
@@ -1486,6 +1561,14 @@ bool leafValuesClearOfTheEdge(const GameState& g, int depth) {
     return leafMost + 100 * (depth + 2) < kInf - 100;
 }
 
+// What is fixed for one search: the rules, the depth, the root side, the
+// half-move count.
+uint64_t searchSalt(const GameState& g, int depth, bool whiteToMove) {
+    return mix64(reinterpret_cast<uintptr_t>(g.rules) ^
+                 mix64((static_cast<uint64_t>(depth) << 17) ^ (static_cast<uint64_t>(whiteToMove) << 16) ^
+                       static_cast<uint16_t>(g.halfMoveCount)));
+}
+
 template <int N>
 i16 fastSearch(GameState& g, bool whiteToMove, Move& out) {
     Ctx<N> c(g, whiteToMove);
@@ -1494,9 +1577,7 @@ i16 fastSearch(GameState& g, bool whiteToMove, Move& out) {
     if (c.table) {
         ++c.table->generation;
         c.hash = boardHash<N>(g.position);
-        c.salt = mix64(reinterpret_cast<uintptr_t>(g.rules) ^
-                       mix64((static_cast<uint64_t>(c.depth) << 17) ^ (static_cast<uint64_t>(whiteToMove) << 16) ^
-                             static_cast<uint16_t>(g.halfMoveCount)));
+        c.salt = searchSalt(g, c.depth, whiteToMove);
     }
     c.refCount = g.ply2MoveCount;
     return whiteToMove ? root<N, true>(c, out) : root<N, false>(c, out);
