@@ -1392,7 +1392,8 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     // The likely best move first, with the whole window: its score bounds
     // every other move's window. Not when it passes, loses its king or read
     // the count of the moves before it.
-    if (c.depth >= 5 && l.n >= 3) likely = likelyBest<N, W>(c, l, child);
+    if (c.g.search.firstMove > 0) likely = c.g.search.firstMove < l.n ? c.g.search.firstMove : 0;
+    else if (c.depth >= 5 && l.n >= 3) likely = likelyBest<N, W>(c, l, child);
     if (likely > 0) {
         RootResult& res = results[likely];
         enter(c, likely);

@@ -25,6 +25,10 @@ struct SearchTable;  // the fast search's transposition table (search_fast.h)
 struct SearchSettings {
     int threads = 1;   // 1..64
     int tableMb = 64;  // 0: no table
+    // The root move searched first from depth 4 on, by its number in the
+    // generation order (0: the one a search two plies shallower finds best,
+    // from depth 5). The answer is the same whichever it is.
+    int firstMove = 0;
 };
 
 // A real move of the game and the board it left.

@@ -232,14 +232,41 @@ TEST(FastSearchTraps, TheLeftoverCountReachesTheScoreAndIsLeftAsTheReferenceLeav
     }
 }
 
+// Any root move may be searched first: its score bounds the others, and
+// one before it that only equals it is still the one played.
+TEST(FastSearchTraps, AnyRootMoveSearchedFirstGivesTheSameAnswer) {
+    static const VariantRules quietSmall = quietRules(talmiroRules());
+    const DiffCase cases[] = {
+        handMade(quietSmall, "Kc1 Na1 Nf1 Pb2 Pe2 kc6 na6 nf6 pb5 pe5", true, 4),
+        handMade(quietSmall, "Kc1 Na1 Nf1 Pb2 Pe2 kc6 na6 nf6 pb5 pe5", false, 5),
+        handMade(talmiroRules(), "Kc1 Qd1 Pb2 Pc3 Pe2 kd6 rf6 pb5 pc5 pe4", true, 5, 30, 3),
+        handMade(zorvikRules(), "Kc1 Rf1 Bd2 Pa2 Pd3 kd6 qa6 bc5 pb4 pe5", false, 5, 22, 7),
+    };
+    for (const DiffCase& original : cases) {
+        for (int first = 1; first <= 16; ++first) {
+            DiffCase c = original;
+            c.state.search.firstMove = first;
+            EXPECT_EQ(compareSearches(c), "") << "move " << first << " first\n" << describeCase(c);
+        }
+    }
+}
+
 TEST(FastSearchTraps, TiesKeepTheFirstMoveInTheGenerationOrder) {
     // a mirror-symmetric position without noise: many root moves score the
     // same, and the first of them must be the one played
     static const VariantRules quiet = quietRules(kivoRules());
     static const VariantRules quietSmall = quietRules(talmiroRules());
-    for (int depth = 1; depth <= 4; ++depth) {
-        EXPECT_EQ(compareSearches(handMade(quiet, "Kd1 Ra1 Rh1 Pc2 Pf2 kd8 ra8 rh8 pc7 pf7", true, depth)), "");
-        EXPECT_EQ(compareSearches(handMade(quietSmall, "Kc1 Na1 Nf1 Pb2 Pe2 kc6 na6 nf6 pb5 pe5", false, depth)), "");
+    // from depth 5 the likely best move is searched first: a move before it
+    // that only equals it must still be the one played
+    for (int depth = 1; depth <= 6; ++depth) {
+        if (depth <= 5) {
+            EXPECT_EQ(compareSearches(handMade(quiet, "Kd1 Ra1 Rh1 Pc2 Pf2 kd8 ra8 rh8 pc7 pf7", true, depth)), "")
+                << "depth " << depth;
+        }
+        for (bool white : {false, true})
+            EXPECT_EQ(compareSearches(handMade(quietSmall, "Kc1 Na1 Nf1 Pb2 Pe2 kc6 na6 nf6 pb5 pe5", white, depth)),
+                      "")
+                << "depth " << depth;
     }
 }
 
