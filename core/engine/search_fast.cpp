@@ -1192,9 +1192,10 @@ int likelyBest(Ctx<N>& c, const MoveList& l, const std::vector<Position>& child)
 // The root on one thread or several. The main thread applies every root
 // move in order (so each draws the noise the reference draws for it),
 // keeping the position and the generator after it; searches the likely
-// best move (see likelyBest) and the first move as the sequential root
-// does; then all threads search the other moves, each with the window
-// (b, +inf) (Black: (-inf, b)) where b is the score of the first move. A
+// best move (see likelyBest) or, without one, the first move as the
+// sequential root does; then all threads search the other moves, each with
+// the window (b, +inf) (Black: (-inf, b)) where b is the score of that
+// move. A
 // result on the near side of b proves the move does not beat the best at
 // its turn (the best only grows from b); any other result is its exact
 // score. A move taken later starts from the largest of b and the exact
@@ -1249,6 +1250,7 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     c.pool = &pool;
     int b = 0;
     int likely = 0, likelyScore = 0;  // the move searched first, when not 0
+    int firstOther = 1;                // the first move the threads take
     std::atomic<bool> othersOpen{false}, done{false};
     std::atomic<int> next{1}, finished{0}, next2{1}, settled{0};
     std::atomic<bool> keepsKing{false};  // a move known to keep the king
@@ -1265,15 +1267,14 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     // A move before the likely best that does not reach its score is not
     // the best either (the tie goes to the earlier move, hence the 1).
     auto lowerBound = [&](int i, int& bound) {
-        bound = b;
+        bound = likely > 0 && i < likely ? (W ? likelyScore - 1 : likelyScore + 1) : b;
         if (passes(b) && l.m[0].piece != l.m[i].piece) return false;
-        for (int j = 1; j < i; ++j) {
+        for (int j = 0; j < i; ++j) {
             const int v = exact[j].load(std::memory_order_acquire);
             if (v == kNoScore) continue;
             if (passes(v) && l.m[j].piece != l.m[i].piece) return false;
             if (W ? v > bound : v < bound) bound = v;
         }
-        if (i < likely) bound = W ? std::max(bound, likelyScore - 1) : std::min(bound, likelyScore + 1);
         return true;
     };
     auto keep = [&](Ctx<N>& wc, int i) {
@@ -1348,7 +1349,7 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
                     finished.fetch_add(1);
                     continue;
                 }
-                if (finished.load() == l.n - 1) {
+                if (finished.load() == l.n - firstOther) {
                     i = next2.fetch_add(1);
                     if (i < l.n) {
                         setIdle(false);
@@ -1356,7 +1357,7 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
                         settled.fetch_add(1);
                         continue;
                     }
-                    if (mainThread && settled.load() == l.n - 1) break;
+                    if (mainThread && settled.load() == l.n - firstOther) break;
                 }
             }
             if (!mainThread && done.load()) break;
@@ -1417,20 +1418,29 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
         }
     }
 
-    // the first move, as the sequential root searches it
+    // The first move, as the sequential root searches it; after the likely
+    // best it is one of the others.
     int best = W ? -NoMoveScore : NoMoveScore;
     Move bestMove{};
-    ++g.movesTried;
-    enter(c, 0);
-    const bool firstLeaf = decided(child[0].score);
-    c.probeFired = false;
-    const int r0 = W ? scoreApplied<N, W>(c, l.m[0], 1, best, kInf) : scoreApplied<N, W>(c, l.m[0], 1, -kInf - 1, best);
-    if (!firstLeaf) afterRootMove(c, c.probeFired, c.probeCount, child[0]);
-    if (W ? r0 > best : r0 < best) {
-        best = r0;
-        bestMove = asMove(l.m[0]);
+    if (likely > 0) {
+        firstOther = 0;
+        b = likelyScore;
+    } else {
+        ++g.movesTried;
+        enter(c, 0);
+        const bool firstLeaf = decided(child[0].score);
+        c.probeFired = false;
+        const int r0 =
+            W ? scoreApplied<N, W>(c, l.m[0], 1, best, kInf) : scoreApplied<N, W>(c, l.m[0], 1, -kInf - 1, best);
+        if (!firstLeaf) afterRootMove(c, c.probeFired, c.probeCount, child[0]);
+        if (W ? r0 > best : r0 < best) {
+            best = r0;
+            bestMove = asMove(l.m[0]);
+        }
+        b = best;
     }
-    b = best;
+    next.store(firstOther);
+    next2.store(firstOther);
     if (W ? b > -PastKingLost : b < PastKingLost) keepsKing.store(true);
     othersOpen.store(true, std::memory_order_release);
     work(true, states[0]);
@@ -1447,9 +1457,10 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     };
     const Count afterFirst{c.refCount, c.pending, c.pendingPosition};
     const Move firstMove = bestMove;
+    const int firstBest = best;
     int last = 0;
     auto merge = [&](bool passOver) {
-        best = b;
+        best = firstBest;
         bestMove = firstMove;
         c.refCount = afterFirst.refCount;
         c.pending = afterFirst.pending;
@@ -1458,7 +1469,7 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
         bool passed = false;
         int passedBound = W ? -kInf : kInf;  // the passed-over moves score at most (Black: least) this
         int piece = l.m[0].piece;
-        for (int i = 1; i < l.n; ++i) {
+        for (int i = firstOther; i < l.n; ++i) {
             const FastMove& m = l.m[i];
             if (m.piece != piece) {
                 if (W ? best > KingLostScore : best < -KingLostScore) break;
