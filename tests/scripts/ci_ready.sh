@@ -3,10 +3,10 @@
 # on a "# tools:" line, each of them belongs to a package that
 # scripts/install-deps.sh installs (or to one of that package's dependencies,
 # or to an essential package), and no ctest test can end as anything but
-# passed or failed: no test carries a skip return code or is disabled, and
-# the only output pattern that would skip one is GoogleTest's, which cannot
-# appear because every test source turns GTEST_SKIP into a failure
-# (tests/support/no_skip.h, included ahead of each).
+# passed or failed: none has a return code or an output pattern that would
+# report it skipped, none is disabled, and every GoogleTest case fails when
+# its output says it was skipped (tests/support/gtest_cases.cmake lists the
+# cases; tests/support/no_skip.h turns GTEST_SKIP into a failure).
 # tools: python3
 set -u
 build=${1:?usage: ci_ready.sh BUILD_DIR}
@@ -51,14 +51,17 @@ ctest --test-dir "$build" --show-only=json-v1 >"$build/ci_ready_tests.json" 2>/d
 python3 - "$build/ci_ready_tests.json" <<'PY' || failed=1
 import json, sys
 tests = json.load(open(sys.argv[1]))["tests"]
-gtest_pattern = ["\\[  SKIPPED \\]"]
+skipped_line = ["\\[  SKIPPED \\]"]
 bad = []
 for t in tests:
-    for p in t.get("properties", []):
-        name, value = p["name"], p["value"]
-        if name == "SKIP_RETURN_CODE" or (name == "DISABLED" and value) or \
-           (name == "SKIP_REGULAR_EXPRESSION" and value != gtest_pattern):
-            bad.append(f"{t['name']}: {name} {value}")
+    props = {p["name"]: p["value"] for p in t.get("properties", [])}
+    for name in ("SKIP_RETURN_CODE", "SKIP_REGULAR_EXPRESSION"):
+        if name in props:
+            bad.append(f"{t['name']}: {name} {props[name]}")
+    if props.get("DISABLED"):
+        bad.append(f"{t['name']}: DISABLED")
+    if not t["name"].startswith("script_") and props.get("FAIL_REGULAR_EXPRESSION") != skipped_line:
+        bad.append(f"{t['name']}: a GoogleTest case that does not fail when skipped")
 for b in bad:
     print("FAIL: a test could end neither passed nor failed:", b)
 if not tests:
