@@ -33,6 +33,7 @@
 #include "core/engine/notation.h"
 #include "core/engine/search_fast.h"
 #include "programs/common/programs.h"
+#include "tools/check/autoplay.h"
 #include "tools/check/bench_positions.h"
 
 namespace kivo {
@@ -281,43 +282,27 @@ struct GameRun {
 
 GameRun playGame(const VariantRules& rules, uint32_t seed, const BenchOptions& opt, int threads,
                  std::shared_ptr<SearchTable>& table) {
-    GameState g;
-    initGameState(g, rules, nullptr);
-    seedRng(g.rng, seed);
+    GameState g = autoplayStart(rules, rules.maxLevel, seed);
     g.search.threads = threads;
     g.search.tableMb = opt.hashMb;
     g.searchTable = table;
-    g.level = rules.maxLevel;
-    g.searchDepth = rules.startDepthIsLevel ? g.level : i16{1};
-    g.bothSidesSame = true;
     GameRun run;
     std::vector<double>& times = run.times;
     for (int half = 0; half < opt.gameMoves && !g.gameOver; ++half) {
-        g.humanSide = !g.sideToMove;
         Move best{};
         const auto t0 = std::chrono::steady_clock::now();
         const uint64_t applied = g.movesTried;
-        g.lastScore = searchBestMove(g, g.sideToMove, best, 0);
+        const i16 score = searchBestMove(g, g.sideToMove, best, 0);
         times.push_back(secondsSince(t0));
         if (opt.slow > 0 && times.back() > opt.slow)
             std::printf("slow %s seed %u half-move %d: %.3f s, depth %d, %llu moves applied\n", rules.programName,
                         seed, half, times.back(), g.searchDepth,
                         static_cast<unsigned long long>(g.movesTried - applied));
         Rng next = g.rng;  // a copy: the game's generator goes on untouched
-        run.decisions.push_back(moveText(best) + " " + std::to_string(g.lastScore) + " " +
+        run.decisions.push_back(moveText(best) + " " + std::to_string(score) + " " +
                                 std::to_string(g.ply2MoveCount) + " " + std::to_string(randomInt(next, 30000)));
         if (best.fromRank == 0) break;
-        applyMove(g, g.position, best, -1);
-        recordMove(g, best);
-        g.previousScore = g.lastScore;
-        g.sideToMove = !g.sideToMove;
-        g.halfMoveCount = wrap16(g.halfMoveCount + 1);
-        if (rules.updateSearchDepth) {
-            rules.updateSearchDepth(g);
-        } else {
-            updateSearchDepth(g);
-            testMateScore(g);
-        }
+        playAutoplayMove(g, best, score);
     }
     table = g.searchTable;
     return run;

@@ -82,7 +82,7 @@
 //     that decides V; an entry answers a call only when it proves that
 //     call's answer. The move it keeps only orders nodes that may search in
 //     any order.
-// 10. The root (rootParallel, on any number of threads from depth 4 on)
+// 10. The root (rootMerged, on any number of threads from depth 4 on)
 //     keeps the root's order, draws, stop and tie rule exactly; see there.
 //     It may search a move out of turn: the move a search two plies
 //     shallower finds best goes first, and its score bounds the windows of
@@ -1224,7 +1224,7 @@ struct RootResult {
 };
 
 template <int N, bool W>
-i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
+i16 rootMerged(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     GameState& g = c.g;
     std::vector<Position> child(static_cast<size_t>(l.n));
     std::vector<Rng> rngAfter(static_cast<size_t>(l.n));
@@ -1247,7 +1247,8 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     // every thread from the start: while the first move is searched alone
     // the others help its shared nodes
     Pool<N> pool;
-    c.pool = &pool;
+    Pool<N>* const shared = threads > 1 ? &pool : nullptr;  // one thread shares nothing
+    c.pool = shared;
     int b = 0;
     int likely = 0, likelyScore = 0;  // the move searched first, when not 0
     int firstOther = 1;                // the first move the threads take
@@ -1268,7 +1269,6 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
     // the best either (the tie goes to the earlier move, hence the 1).
     auto lowerBound = [&](int i, int& bound) {
         bound = likely > 0 && i < likely ? (W ? likelyScore - 1 : likelyScore + 1) : b;
-        if (passes(b) && l.m[0].piece != l.m[i].piece) return false;
         for (int j = 0; j < i; ++j) {
             const int v = exact[j].load(std::memory_order_acquire);
             if (v == kNoScore) continue;
@@ -1334,7 +1334,7 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
         wc.table = c.table;
         wc.salt = c.salt;
         wc.worker = true;
-        wc.pool = &pool;
+        wc.pool = shared;
         bool idle = false;
         auto setIdle = [&](bool now) {
             if (now != idle) pool.idle.fetch_add(now ? 1 : -1);
@@ -1436,6 +1436,7 @@ i16 rootParallel(Ctx<N>& c, const MoveList& l, Move& out, int threads) {
         if (W ? r0 > best : r0 < best) {
             best = r0;
             bestMove = asMove(l.m[0]);
+            exact[0].store(r0);
         }
         b = best;
     }
@@ -1529,7 +1530,7 @@ i16 root(Ctx<N>& c, Move& out) {
 #else
     const int threads = std::clamp(c.g.search.threads, 1, 64);
 #endif
-    if (c.depth >= 4 && l.n >= 2) return rootParallel<N, W>(c, l, out, threads);
+    if (c.depth >= 4 && l.n >= 2) return rootMerged<N, W>(c, l, out, threads);
     return rootSequential<N, W>(c, l, out);
 }
 

@@ -13,6 +13,7 @@
 #include "core/engine/move_application.h"
 #include "core/engine/search_fast.h"
 #include "programs/common/programs.h"
+#include "tools/check/autoplay.h"
 #include "tools/check/bench_positions.h"
 #include "tools/check/search_diff_cases.h"
 
@@ -339,28 +340,14 @@ TEST(FastSearch, CallsItDoesNotHandleGoToTheReference) {
 // A game the computer plays against itself; threads 0: with the reference
 // search, else with the fast one on that many threads.
 std::string autoplay(const VariantRules& rules, i16 level, uint32_t seed, int threads, int halfMoves) {
-    const bool fast = threads > 0;
-    GameState g;
-    initGameState(g, rules, nullptr);
-    seedRng(g.rng, seed);
+    GameState g = autoplayStart(rules, level, seed);
     g.search.threads = std::max(threads, 1);
-    g.level = level;
-    g.searchDepth = rules.startDepthIsLevel ? level : 1;
-    g.bothSidesSame = true;
     for (int half = 0; half < halfMoves && !g.gameOver; ++half) {
-        g.humanSide = !g.sideToMove;
         Move best{};
-        const i16 score = fast ? searchBestMove(g, g.sideToMove, best, 0)
-                               : searchBestMoveReference(g, g.sideToMove, best, 0);
+        const i16 score = threads > 0 ? searchBestMove(g, g.sideToMove, best, 0)
+                                      : searchBestMoveReference(g, g.sideToMove, best, 0);
         if (best.fromFile == 0) break;
-        g.lastScore = score;
-        applyMove(g, g.position, best, -1);
-        recordMove(g, best);
-        g.previousScore = g.lastScore;
-        g.sideToMove = !g.sideToMove;
-        g.halfMoveCount = wrap16(g.halfMoveCount + 1);
-        if (rules.updateSearchDepth) rules.updateSearchDepth(g); else updateSearchDepth(g);
-        testMateScore(g);
+        playAutoplayMove(g, best, score);
     }
     return g.gameRecord + " / count " + std::to_string(g.ply2MoveCount) + " / rng " + std::to_string(g.rng.state);
 }
