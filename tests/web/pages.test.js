@@ -3,19 +3,12 @@
 // code; the page stays responsive while the computer thinks; keys behave as
 // players expect (no scrolling), and the touch keypad plays a move.
 'use strict';
-const { test, before } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
 const site = require('./site.js');
 
 const env = site.suite('kivo-web-');
-// The page's pictures, for a person to look at.
-const shotDir = process.env.KIVO_PAGE_SHOTS || path.join(site.siteDir, '..', 'page-shots');
-
-before(() => {
-  fs.mkdirSync(shotDir, { recursive: true });
-});
 
 async function openPage(program, query, options = {}) {
   const context = await env.browser.newContext({ viewport: { width: 1400, height: 1100 }, ...options });
@@ -69,7 +62,7 @@ for (const c of cases) {
       const shotAt = {};
       const onShot = async (shot) => {
         shotAt[shot] = Date.now();
-        await page.locator('#screen').screenshot({ path: path.join(shotDir, `${c.name}-${shot}.png`) });
+        await page.locator('#screen').screenshot({ path: path.join(site.shotDir, `${c.name}-${shot}.png`) });
         if (c.watchSearch && shot === 'board') await page.evaluate(() => { window.kivo.longestFrameGapMs = 0; });
         if (c.watchSearch && shot === 'reply') shotAt.gap = await page.evaluate(() => window.kivo.longestFrameGapMs);
       };
