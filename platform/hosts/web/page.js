@@ -5,6 +5,20 @@
   'use strict';
 
   const program = document.body.dataset.program;
+  // The game's worker starts first: loading the program is most of the wait
+  // for the first picture. (Options come from the address: ?seed=5.)
+  const args = [];
+  for (const [name, value] of new URLSearchParams(location.search)) {
+    args.push(`--${name}`);
+    if (value !== '') args.push(value);
+  }
+  const startWorker = () => {
+    const w = new Worker('worker.js');
+    w.postMessage({ type: 'start', program, args });
+    return w;
+  };
+  let nextWorker = startWorker();
+
   const canvas = document.getElementById('screen');
   const statusLine = document.getElementById('status');
   const keypad = document.getElementById('keypad');
@@ -205,11 +219,6 @@
   }
 
   // ---- the game's worker: one per run of the program ----
-  const args = [];
-  for (const [name, value] of new URLSearchParams(location.search)) {
-    args.push(`--${name}`);
-    if (value !== '') args.push(value);
-  }
   const againButton = document.getElementById('again');
   let worker = null, serial = 0;
 
@@ -269,7 +278,8 @@
   // far stay (as a --pgn file grows over runs); the record is the new run's.
   function startRun() {
     if (worker) worker.terminate();
-    const mine = new Worker('worker.js');
+    const mine = nextWorker || startWorker();
+    nextWorker = null;
     worker = mine;
     Object.assign(kivo, { exitCode: null, waiting: false, keysSent: 0, keysTaken: 0, states: [], tones: [], errors: [] });
     kivo.record.length = 0;
@@ -285,7 +295,6 @@
       show(`${program} could not start: ${e.message}`, true);
       againButton.hidden = false;
     };
-    mine.postMessage({ type: 'start', program, args });
   }
   againButton.addEventListener('mousedown', (e) => e.preventDefault());
   againButton.addEventListener('click', () => { startRun(); canvas.focus(); });
