@@ -39,7 +39,7 @@ NextKey peekKey(const FuzzHost& h) {
             k.at += 2;
         }
     }
-    if (k.at >= h.size) throw ExitRequest{3};
+    if (k.at >= h.size) throw ExitRequest{ExitCode::ScriptOut};
     return k;
 }
 

@@ -10,6 +10,7 @@
 #include "core/engine/engine.h"
 #include "core/flow/flow.h"
 #include "fuzz/fuzz_host.h"
+#include "platform/host.h"
 #include "programs/common/programs.h"
 
 #ifndef KIVO_FUZZ_RULES
@@ -27,7 +28,7 @@ const VariantRules& original() { return KIVO_FUZZ_RULES(); }
 int searches = 0;
 
 i16 checkedSearch(GameState& g, bool whiteToMove, Move& out, i16 ply) {
-    if (++searches > MaxSearches) throw ExitRequest{3};
+    if (++searches > MaxSearches) throw ExitRequest{ExitCode::ScriptOut};
     if (g.searchDepth > MaxDepth) g.searchDepth = MaxDepth;
     checkSquaresAndClocks(g);
     checkKings(g, g.position);

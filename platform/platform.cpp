@@ -2,6 +2,13 @@
 #include "platform/platform.h"
 
 namespace kivo {
+namespace {
+
+constexpr int Backspace = 8;
+constexpr int Enter = 13;
+constexpr size_t MaxLineLength = 127;
+
+}  // namespace
 
 bool keyWaiting(Platform& p) { return p.ops.keyWaiting(p); }
 int readKey(Platform& p) { return p.ops.readKey(p); }
@@ -16,6 +23,30 @@ void leaveGraphics(Platform& p) {
     conClear(p.console);
 }
 void reportState(Platform& p, std::string_view json) { p.ops.reportState(p, json); }
+
+int conReadKey(Platform& p) { return readKey(p); }
+
+std::string conReadLine(Platform& p) {
+    std::string line;
+    for (;;) {
+        const int key = readKey(p);
+        if (key == Enter) {
+            conPutChar(p.console, '\n');
+            return line;
+        }
+        if (key == 0) {  // an extended key (arrow): its second byte is dropped too
+            readKey(p);
+        } else if (key == Backspace) {
+            if (!line.empty()) {
+                line.pop_back();
+                conPutChar(p.console, '\b');
+            }
+        } else if (key >= 32 && key <= 126 && line.size() < MaxLineLength) {
+            line.push_back(static_cast<char>(key));
+            conPutChar(p.console, static_cast<char>(key));
+        }
+    }
+}
 
 // From the time of day: hundredths since midnight.
 uint32_t startSeed(Platform& p) {

@@ -15,12 +15,6 @@ struct TimeOfDay {
     uint16_t hours = 0, minutes = 0, seconds = 0, hundredths = 0;
 };
 
-// Thrown through the game's control flow to end the run with an exit code
-// (the key script ran out: 3).
-struct ExitRequest {
-    int code;
-};
-
 struct Platform;
 
 struct HostOps {
@@ -61,7 +55,8 @@ struct Platform {
 };
 
 // The key test and the key read may end the run instead of returning: the
-// headless host throws ExitRequest{3} once its key script is used up.
+// headless host throws an ExitRequest (platform/host.h) once its key script
+// is used up.
 bool keyWaiting(Platform& p);
 int readKey(Platform& p);
 TimeOfDay timeOfDay(Platform& p);
@@ -73,6 +68,14 @@ void toneOff(Platform& p);
 bool enterGraphics(Platform& p);   // clears the screen and shows it; false on failure
 void leaveGraphics(Platform& p);   // back to the text console, blank, cursor home
 void reportState(Platform& p, std::string_view json);  // one --state line
+// Reads one key for the console, without echo (the same as readKey, so it too
+// may end the run).
+int conReadKey(Platform& p);
+// Reads a typed line with echo on the console: printable characters are
+// echoed and kept, Backspace (8) removes the last one from the line and the
+// screen, Enter (13) ends the line and is echoed as a line end. Returns the
+// line without Enter.
+std::string conReadLine(Platform& p);
 // The time of day a clock shows that many milliseconds after midnight
 // (wrapping at a day).
 TimeOfDay timeOfDayAt(long long msSinceMidnight);

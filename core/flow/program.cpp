@@ -10,6 +10,7 @@
 #include "core/interaction/interaction.h"
 #include "core/record/pgn.h"
 #include "core/sound/sound.h"
+#include "platform/host.h"
 
 namespace kivo {
 
@@ -34,7 +35,7 @@ int runGame(Platform& p, const void* rules) {
     g->showMoveHook = &showMove;
     g->promotionHook = &promptPromotion;
     g->drawSquareHook = &drawSquare;
-    int code = 0;
+    int code = exitStatus(ExitCode::Ok);
     try {
         code = r.runProgram ? r.runProgram(*g) : runProgram(*g);
     } catch (const ExitRequest&) {
@@ -154,7 +155,7 @@ int runProgram(GameState& g) {
         askModeColourSound(g);
         g.level = askLevel(g);
         g.timeLimitOn = askClock(g);
-        if (!initGraphics(g)) return 1;
+        if (!initGraphics(g)) return exitStatus(ExitCode::NoGraphics);
         do {
             playOneGame(g);
         } while (askPlayAnother(g));
@@ -163,7 +164,7 @@ int runProgram(GameState& g) {
     runClosingScene(g);
     leaveGraphics(p);
     showFeedbackScreen(g);
-    return 0;
+    return exitStatus(ExitCode::Ok);
 }
 
 }  // namespace kivo

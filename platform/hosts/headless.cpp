@@ -16,9 +16,6 @@
 namespace kivo {
 namespace {
 
-// Exit codes of the host (besides the game's own and 3, the script used up).
-constexpr int VirtualTimeUpExit = 4;
-constexpr int WriteFailedExit = 5;
 // The transcript goes to its file in pieces of about this size.
 constexpr size_t TranscriptPiece = 1 << 16;
 
@@ -97,14 +94,14 @@ void drainTranscript(Platform& p, size_t atLeast) {
 
 // Every platform call passes here: a stop signal ends the run.
 void checkpoint(Platform& p) {
-    if (const int sig = gStopSignal) throw ExitRequest{128 + sig};
+    if (const int sig = gStopSignal) throw ExitRequest{signalStatus(sig)};
     drainTranscript(p, TranscriptPiece);
 }
 
 void advanceTo(HeadlessHost& h, long long ms) {
     if (ms > h.maxVirtualMs) {
         h.nowMs = h.maxVirtualMs;
-        throw ExitRequest{VirtualTimeUpExit};
+        throw ExitRequest{ExitCode::VirtualLimit};
     }
     h.nowMs = ms;
 }
@@ -122,7 +119,7 @@ bool headlessKeyWaiting(Platform& p) {
     checkpoint(p);
     HeadlessHost& h = hostOf(p);
     if (h.nextByte < h.keyEnd) return true;
-    if (scriptUsedUp(h)) throw ExitRequest{3};
+    if (scriptUsedUp(h)) throw ExitRequest{ExitCode::ScriptOut};
     const long long wait = nextKeyWait(h);
     return wait >= 0 && h.nowMs >= h.lastDeliveryMs + wait;
 }
@@ -131,7 +128,7 @@ int headlessReadKey(Platform& p) {
     checkpoint(p);
     HeadlessHost& h = hostOf(p);
     if (h.nextByte >= h.keyEnd) {
-        if (scriptUsedUp(h)) throw ExitRequest{3};
+        if (scriptUsedUp(h)) throw ExitRequest{ExitCode::ScriptOut};
         const long long wait = nextKeyWait(h);
         if (wait >= 0) {
             ++h.nextWait;
@@ -253,10 +250,10 @@ int runHeadless(Platform& p, HostOptions options, const char* programName, GameM
     std::string error;
     if (!startHeadless(p, h, std::move(options), programName, error)) {
         std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
-        return 2;
+        return exitStatus(ExitCode::Usage);
     }
     StopSignals signals;
-    int code = 0;
+    int code = exitStatus(ExitCode::Ok);
     try {
         code = game(p, user);
     } catch (const ExitRequest& e) {
@@ -266,7 +263,7 @@ int runHeadless(Platform& p, HostOptions options, const char* programName, GameM
         throw;
     }
     const bool written = finishHeadless(p, h);
-    return !written && code < 128 ? WriteFailedExit : code;
+    return statusAfterOutputs(code, !written);
 }
 
 }  // namespace kivo

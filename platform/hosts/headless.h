@@ -21,7 +21,7 @@
 #include <string>
 
 #include "platform/hosts/options.h"
-#include "platform/hosts/run.h"
+#include "platform/host.h"
 
 namespace kivo {
 

@@ -1,7 +1,5 @@
 #include "platform/hosts/run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -18,10 +16,6 @@
 
 namespace kivo {
 namespace {
-
-// An output that failed during the run makes this the exit code, in place
-// of a result below 128 (as the headless host's own outputs do).
-constexpr int WriteFailedExit = 5;
 
 // --pgn: each game appended to the file as it ends.
 struct GameFile {
@@ -71,7 +65,7 @@ int runLayered(Platform& p, const void* context) {
     const auto& l = *static_cast<const LayeredGame*>(context);
     if (l.recorder) startRecording(p, *l.recorder, RecordSink{writeRecord, l.recordFile});
     if (l.replayer) startReplay(p, *l.replayer);
-    int code = 0;
+    int code = exitStatus(ExitCode::Ok);
     try {
         code = l.game(p, l.user);
     } catch (...) {
@@ -84,24 +78,6 @@ int runLayered(Platform& p, const void* context) {
 
 }  // namespace
 
-void printConsoleAtExit(const Console& c) {
-    if (!isatty(STDOUT_FILENO)) return;
-    std::string text, blankRows;
-    for (const auto& row : c.cells) {
-        std::string line;
-        for (const ConsoleCell& cell : row) line.push_back(cell.ch);
-        line.erase(line.find_last_not_of(' ') + 1);
-        if (line.empty()) {
-            blankRows += '\n';  // kept only when text follows
-        } else {
-            text += blankRows + line + '\n';
-            blankRows.clear();
-        }
-    }
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
-
 int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user,
               FenCheck checkFen) {
     HostOptions options;
@@ -109,24 +85,24 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     const bool parsed = parseHostOptions(argc, argv, options, error);
     if (!parsed || (!options.help && !options.version && !loadHostFiles(options, error))) {
         std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), usageText(programName).c_str());
-        return 2;
+        return exitStatus(ExitCode::Usage);
     }
     if (options.help) {
         std::fputs(usageText(programName).c_str(), stdout);
-        return 0;
+        return exitStatus(ExitCode::Ok);
     }
     if (options.version) {
         std::printf("%s %s\n", programName, KIVO_VERSION);
-        return 0;
+        return exitStatus(ExitCode::Ok);
     }
     if (options.hasFen) {
         if (!checkFen) {
             std::fprintf(stderr, "%s: --fen is not an option of this program\n", programName);
-            return 2;
+            return exitStatus(ExitCode::Usage);
         }
         if (!checkFen(options.fen, error)) {
             std::fprintf(stderr, "%s: --fen: %s\n", programName, error.c_str());
-            return 2;
+            return exitStatus(ExitCode::Usage);
         }
     }
     auto platform = std::make_unique<Platform>();  // large: the pixel array
@@ -142,7 +118,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     if (!pgnFile.path.empty()) {
         if (!canWrite(pgnFile.path, error)) {
             std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
-            return 2;
+            return exitStatus(ExitCode::Usage);
         }
         platform->keepGame = appendGame;
         platform->keepGameContext = &pgnFile;
@@ -151,7 +127,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     }
     auto result = [&](int code) {
         if (!platform->graphicsMode) printConsoleAtExit(platform->console);
-        return pgnFile.failed && code < 128 ? WriteFailedExit : code;
+        return statusAfterOutputs(code, pgnFile.failed);
     };
     if (options.headless) return result(runHeadless(*platform, std::move(options), programName, game, user));
 
@@ -164,7 +140,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
         if (!recordFile) {
             std::fprintf(stderr, "%s: cannot create the replay file %s: %s\n", programName,
                          options.recordFile.c_str(), std::strerror(errno));
-            return 2;
+            return exitStatus(ExitCode::Usage);
         }
         layered.recorder = &recorder;
         layered.recordFile = recordFile.get();

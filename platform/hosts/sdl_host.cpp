@@ -84,7 +84,7 @@ struct SdlHost {
     std::deque<int> keys;
     PublishedFrame frame;
     bool gameDone = false;
-    int result = 0;
+    int result = exitStatus(ExitCode::Ok);
     Uint32 wakeEvent = 0;
     std::atomic<bool> wakePending{false};  // a wake event is on its way to the main thread
     Audio audio;
@@ -248,7 +248,7 @@ void closeAudio(SdlHost& h) {
     if (!w.graphicsMode) printConsoleAtExit(*w.console);
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(0);
+    std::_Exit(exitStatus(ExitCode::Ok));
 }
 
 // ---- A window taken away by another program (destroyed, or the X
@@ -566,7 +566,7 @@ bool chooseVideoDriver() {
 
 std::thread startGame(Platform& p, SdlHost& h, GameMain game, const void* user) {
     return std::thread([&p, &h, game, user] {
-        int code = 0;
+        int code = exitStatus(ExitCode::Ok);
         try {
             code = game(p, user);
         } catch (const ExitRequest& e) {
@@ -664,11 +664,11 @@ int runSdl(Platform& p, const char* programName, GameMain game, const void* user
     if (!chooseVideoDriver()) {
         std::fprintf(stderr, "%s: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n",
                      programName);
-        return 1;
+        return exitStatus(ExitCode::NoGraphics);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", programName, SDL_GetError());
-        return 1;
+        return exitStatus(ExitCode::NoGraphics);
     }
     auto host = std::make_unique<SdlHost>();
     SdlHost& h = *host;
@@ -676,7 +676,7 @@ int runSdl(Platform& p, const char* programName, GameMain game, const void* user
     if (!openWindow(w, programName)) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", programName, SDL_GetError());
         SDL_Quit();
-        return 1;
+        return exitStatus(ExitCode::NoGraphics);
     }
     openAudio(h.audio);
     h.wakeEvent = SDL_RegisterEvents(1);
@@ -691,7 +691,7 @@ int runSdl(Platform& p, const char* programName, GameMain game, const void* user
     // screen until a key is pressed or the window is closed.
     w.framePending = true;
     showChanges(w, h, true);
-    if (h.result == 0 && !w.graphicsMode) runEventLoop(w, h, true);
+    if (h.result == exitStatus(ExitCode::Ok) && !w.graphicsMode) runEventLoop(w, h, true);
     closeAudio(h);
     return h.result;
 }

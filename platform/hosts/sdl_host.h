@@ -1,7 +1,7 @@
 // The SDL host: a real window, keyboard and audio. The game runs on its own
 // thread; the main thread owns the window, the events and the sound.
 #pragma once
-#include "platform/hosts/run.h"
+#include "platform/host.h"
 
 namespace kivo {
 

@@ -8,6 +8,7 @@
 #include "core/flow/flow.h"
 #include "core/interaction/interaction.h"
 #include "core/sound/sound.h"
+#include "platform/host.h"
 #include "programs/kivopos/kivopos.h"
 
 namespace kivo::kivopos {
@@ -86,7 +87,7 @@ int runProgram(GameState& g) {
         const bool reportMoves = fromCommandLine;
         fromCommandLine = false;
         g.timeLimitOn = askClock(g);
-        if (!initGraphics(g)) return 1;
+        if (!initGraphics(g)) return exitStatus(ExitCode::NoGraphics);
         // One game per setting, from the side to move the dialog chose.
         playOneGame(g);
         if (reportMoves) reportGame(g);
@@ -95,7 +96,7 @@ int runProgram(GameState& g) {
         setColour(p.screen, colour::LightGrey);
         leaveGraphics(p);
     } while (askOtherSettings(g));
-    return 0;
+    return exitStatus(ExitCode::Ok);
 }
 
 }  // namespace kivo::kivopos

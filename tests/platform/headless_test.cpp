@@ -16,6 +16,7 @@
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/picture.h"
+#include "platform/hosts/run.h"
 
 namespace kivo {
 namespace {

@@ -194,8 +194,8 @@ bool refusedInThePage(std::string_view opt) {
 int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user, FenCheck) {
     auto fail = [&](const std::string& text) {
         webPostText("error", (std::string(programName) + ": " + text).c_str());
-        webPostExit(2);
-        return 2;
+        webPostExit(exitStatus(ExitCode::Usage));
+        return exitStatus(ExitCode::Usage);
     };
     std::vector<char*> args(argv, argv + argc);
     bool clockGiven = false;
@@ -215,8 +215,8 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     if (options.help) return fail("the page takes ?seed=N and ?clock=HH:MM:SS");
     if (options.version) {
         webPostText("print", (std::string(programName) + " " + KIVO_VERSION).c_str());
-        webPostExit(0);
-        return 0;
+        webPostExit(exitStatus(ExitCode::Ok));
+        return exitStatus(ExitCode::Ok);
     }
 
     auto platform = std::make_unique<Platform>();  // large: the pixel array
@@ -243,7 +243,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     KeyRecorder recorder;
     startRecording(p, recorder, RecordSink{webRecordPiece, nullptr});
     publish(p, false);
-    int code = 0;
+    int code = exitStatus(ExitCode::Ok);
     try {
         code = game(p, user);
     } catch (const ExitRequest& e) {

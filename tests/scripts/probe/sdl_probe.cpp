@@ -29,7 +29,7 @@ int probe(kivo::Platform& p, const void*) {
     conWrite(p.console, "PRESS ENTER ");
     while (readKey(p) != 13) {
     }
-    if (!enterGraphics(p)) return 1;
+    if (!enterGraphics(p)) return exitStatus(ExitCode::NoGraphics);
     Screen& s = p.screen;
     for (int c = 0; c < 16; ++c) {
         setColour(s, c);
