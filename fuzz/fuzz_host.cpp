@@ -68,17 +68,6 @@ void fuzzDelayMs(Platform& p, int ms) {
     if (ms > 0) hostOf(p).nowMs += ms;
 }
 
-void fuzzToneOn(Platform&, int) {}
-void fuzzToneOff(Platform&) {}
-
-bool fuzzEnterGraphics(Platform& p) {
-    clearScreen(p.screen);
-    p.graphicsMode = true;
-    return true;
-}
-
-void fuzzLeaveGraphics(Platform& p) { p.graphicsMode = false; }
-
 void fuzzReportState(Platform& p, std::string_view json) {
     checkCalls(p);
     if (!isJsonObject(json)) {
@@ -216,17 +205,13 @@ void startFuzzHost(Platform& p, FuzzHost& h, const uint8_t* data, size_t size) {
     p.graphicsMode = false;
     p.hasSeed = true;
     p.seed = 1;
-    p.host = &h;
     p.screen.offScreenHook = &offScreen;
-    p.ops.keyWaiting = fuzzKeyWaiting;
-    p.ops.readKey = fuzzReadKey;
-    p.ops.timeOfDay = fuzzTimeOfDay;
-    p.ops.delayMs = fuzzDelayMs;
-    p.ops.toneOn = fuzzToneOn;
-    p.ops.toneOff = fuzzToneOff;
-    p.ops.enterGraphics = fuzzEnterGraphics;
-    p.ops.leaveGraphics = fuzzLeaveGraphics;
-    p.ops.reportState = fuzzReportState;
+    p.host = &h;
+    p.ops = HostOps{.keyWaiting = fuzzKeyWaiting,
+                    .readKey = fuzzReadKey,
+                    .timeOfDay = fuzzTimeOfDay,
+                    .delayMs = fuzzDelayMs,
+                    .reportState = fuzzReportState};
 }
 
 void checkSquaresAndClocks(const GameState& g) {

@@ -14,15 +14,28 @@ bool keyWaiting(Platform& p) { return p.ops.keyWaiting(p); }
 int readKey(Platform& p) { return p.ops.readKey(p); }
 TimeOfDay timeOfDay(Platform& p) { return p.ops.timeOfDay(p); }
 void delayMs(Platform& p, int ms) { p.ops.delayMs(p, ms); }
-void toneOn(Platform& p, int freqHz) { p.ops.toneOn(p, freqHz); }
-void toneOff(Platform& p) { p.ops.toneOff(p); }
-bool enterGraphics(Platform& p) { return p.ops.enterGraphics(p); }
+void tone(Platform& p, int hertz) {
+    if (p.ops.tone) p.ops.tone(p, hertz);
+}
+
+bool enterGraphics(Platform& p) {
+    clearScreen(p.screen);
+    p.graphicsMode = true;
+    if (!p.ops.modeChanged || p.ops.modeChanged(p)) return true;
+    p.graphicsMode = false;
+    return false;
+}
+
 // Returning to the text mode starts it afresh: a blank console, cursor home.
 void leaveGraphics(Platform& p) {
-    p.ops.leaveGraphics(p);
+    p.graphicsMode = false;
     conClear(p.console);
+    if (p.ops.modeChanged) p.ops.modeChanged(p);
 }
-void reportState(Platform& p, std::string_view json) { p.ops.reportState(p, json); }
+
+void reportState(Platform& p, std::string_view json) {
+    if (p.ops.reportState) p.ops.reportState(p, json);
+}
 
 int conReadKey(Platform& p) { return readKey(p); }
 

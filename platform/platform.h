@@ -1,6 +1,7 @@
 // What the game asks of the machine: keys, time of day, delays, tones,
-// entering and leaving graphics mode. A host (SDL window or headless) fills
-// HostOps; everything else (screen, console) is shared.
+// entering and leaving graphics mode. A host (the window, headless, the page)
+// fills HostOps; everything else (screen, console, the switch between them)
+// is shared.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,15 +19,18 @@ struct TimeOfDay {
 struct Platform;
 
 struct HostOps {
-    bool (*keyWaiting)(Platform&);
-    int (*readKey)(Platform&);  // blocks until a key; 0..255
-    TimeOfDay (*timeOfDay)(Platform&);
-    void (*delayMs)(Platform&, int ms);
-    void (*toneOn)(Platform&, int freqHz);
-    void (*toneOff)(Platform&);
-    bool (*enterGraphics)(Platform&);  // false: graphics cannot start
-    void (*leaveGraphics)(Platform&);
-    void (*reportState)(Platform&, std::string_view json);
+    bool (*keyWaiting)(Platform&) = nullptr;
+    int (*readKey)(Platform&) = nullptr;  // blocks until a key; 0..255
+    TimeOfDay (*timeOfDay)(Platform&) = nullptr;
+    void (*delayMs)(Platform&, int ms) = nullptr;
+    // The ones below may stay null. The tone from now on, 0 = off (null:
+    // silence).
+    void (*tone)(Platform&, int hertz) = nullptr;
+    // After p.graphicsMode changed and the screen or console was cleared: a
+    // host that shows it at once does so here. False on entering graphics:
+    // they cannot start (the console stays).
+    bool (*modeChanged)(Platform&) = nullptr;
+    void (*reportState)(Platform&, std::string_view json) = nullptr;  // null: dropped
 };
 
 struct Platform {
@@ -61,10 +65,9 @@ bool keyWaiting(Platform& p);
 int readKey(Platform& p);
 TimeOfDay timeOfDay(Platform& p);
 void delayMs(Platform& p, int ms);  // headless: moves the virtual clock, takes no real time
-// A tone sounds from toneOn until toneOff or the next toneOn; the headless
-// host logs each change with its virtual time.
-void toneOn(Platform& p, int freqHz);
-void toneOff(Platform& p);
+// A tone sounds until the next call; 0 hertz is silence. The headless host
+// logs each change with its virtual time.
+void tone(Platform& p, int hertz);
 bool enterGraphics(Platform& p);   // clears the screen and shows it; false on failure
 void leaveGraphics(Platform& p);   // back to the text console, blank, cursor home
 void reportState(Platform& p, std::string_view json);  // one --state line

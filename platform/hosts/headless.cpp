@@ -154,25 +154,14 @@ void headlessDelayMs(Platform& p, int ms) {
     if (ms > 0) advanceTo(h, h.nowMs + ms);
 }
 
-void logTone(Platform& p, int freqHz) {
+void headlessTone(Platform& p, int hertz) {
     checkpoint(p);
     HeadlessHost& h = hostOf(p);
     if (!h.tones.file) return;
     char line[48];
-    const int n = std::snprintf(line, sizeof line, "%lld\t%d\n", h.nowMs, freqHz);
+    const int n = std::snprintf(line, sizeof line, "%lld\t%d\n", h.nowMs, hertz);
     writeOutput(h, h.tones, std::string_view(line, static_cast<size_t>(n)), false);
 }
-
-void headlessToneOn(Platform& p, int freqHz) { logTone(p, freqHz); }
-void headlessToneOff(Platform& p) { logTone(p, 0); }
-
-bool headlessEnterGraphics(Platform& p) {
-    clearScreen(p.screen);
-    p.graphicsMode = true;
-    return true;
-}
-
-void headlessLeaveGraphics(Platform& p) { p.graphicsMode = false; }
 
 // Each line is flushed: a run cut short keeps the lines it wrote.
 void headlessReportState(Platform& p, std::string_view json) {
@@ -221,18 +210,15 @@ bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char
     if (!openOutput(h.state, options.stateFile, errorText) || !openOutput(h.tones, options.tonesFile, errorText) ||
         !openOutput(h.transcript, options.transcriptFile, errorText))
         return false;
-    p.host = &h;
     p.console.recordTranscript = h.transcript.file != nullptr;
     p.console.transcript.clear();
-    p.ops.keyWaiting = headlessKeyWaiting;
-    p.ops.readKey = headlessReadKey;
-    p.ops.timeOfDay = headlessTimeOfDay;
-    p.ops.delayMs = headlessDelayMs;
-    p.ops.toneOn = headlessToneOn;
-    p.ops.toneOff = headlessToneOff;
-    p.ops.enterGraphics = headlessEnterGraphics;
-    p.ops.leaveGraphics = headlessLeaveGraphics;
-    p.ops.reportState = headlessReportState;
+    p.host = &h;
+    p.ops = HostOps{.keyWaiting = headlessKeyWaiting,
+                    .readKey = headlessReadKey,
+                    .timeOfDay = headlessTimeOfDay,
+                    .delayMs = headlessDelayMs,
+                    .tone = headlessTone,
+                    .reportState = headlessReportState};
     return true;
 }
 

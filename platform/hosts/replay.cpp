@@ -61,7 +61,7 @@ void recDelayMs(Platform& p, int ms) {
 
 void recReportState(Platform& p, std::string_view json) {
     KeyRecorder& r = recorderOf(p);
-    r.inner.reportState(p, json);
+    if (r.inner.reportState) r.inner.reportState(p, json);
     put(r, "\n# state ");
     put(r, json);
     put(r, "\n");

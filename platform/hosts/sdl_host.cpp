@@ -174,42 +174,28 @@ void sdlDelayMs(Platform& p, int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void queueTone(Platform& p, int hz) {
+void sdlTone(Platform& p, int hertz) {
     Audio& a = hostOf(p).audio;
     if (!a.device) return;
     SDL_LockAudioDevice(a.device);
-    a.pending.push_back({msSince(a.started), hz});
+    a.pending.push_back({msSince(a.started), hertz});
     SDL_UnlockAudioDevice(a.device);
 }
 
-void sdlToneOn(Platform& p, int freqHz) { queueTone(p, freqHz); }
-void sdlToneOff(Platform& p) { queueTone(p, 0); }
-
-bool sdlEnterGraphics(Platform& p) {
-    clearScreen(p.screen);
-    p.graphicsMode = true;
+// The new mode shows at once.
+bool sdlModeChanged(Platform& p) {
     publish(p, false);
     return true;
 }
 
-void sdlLeaveGraphics(Platform& p) {
-    p.graphicsMode = false;
-    publish(p, false);
-}
-
-void sdlReportState(Platform&, std::string_view) {}
-
 void installHostOps(Platform& p, SdlHost& h) {
     p.host = &h;
-    p.ops.keyWaiting = sdlKeyWaiting;
-    p.ops.readKey = sdlReadKey;
-    p.ops.timeOfDay = sdlTimeOfDay;
-    p.ops.delayMs = sdlDelayMs;
-    p.ops.toneOn = sdlToneOn;
-    p.ops.toneOff = sdlToneOff;
-    p.ops.enterGraphics = sdlEnterGraphics;
-    p.ops.leaveGraphics = sdlLeaveGraphics;
-    p.ops.reportState = sdlReportState;
+    p.ops = HostOps{.keyWaiting = sdlKeyWaiting,
+                    .readKey = sdlReadKey,
+                    .timeOfDay = sdlTimeOfDay,
+                    .delayMs = sdlDelayMs,
+                    .tone = sdlTone,
+                    .modeChanged = sdlModeChanged};
 }
 
 // ---- The main thread's side: the window and what it shows.

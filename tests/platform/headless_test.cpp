@@ -260,9 +260,9 @@ int drawingGame(Platform& p, const void* user) {
     conWriteLn(p.console, "AB");
     conClear(p.console);
     conWrite(p.console, "Hi");
-    toneOn(p, 440);
+    tone(p, 440);
     delayMs(p, 250);
-    toneOff(p);
+    tone(p, 0);
     reportState(p, "{\"n\":1}");
     readKey(p);  // {shot} of the console
     if (rec.throwOne) throw ExitRequest{1};
@@ -270,7 +270,7 @@ int drawingGame(Platform& p, const void* user) {
     setColour(p.screen, 12);
     drawLine(p.screen, 0, 0, 639, 0);
     putPixel(p.screen, 639, 479, 9);
-    toneOn(p, 1000);
+    tone(p, 1000);
     reportState(p, "{\"n\":2}");
     for (;;) readKey(p);
 }
@@ -428,7 +428,7 @@ TEST_F(RunFixture, OutputsThatCannotBeWrittenAreRefusedAtTheStartLeavingTheOther
 // tone changes, 5000 characters of console and a screen of noise.
 int largeOutputsGame(Platform& p, const void*) {
     reportState(p, "\"" + std::string(5000, 'x') + "\"");
-    for (int i = 0; i < 1000; ++i) toneOn(p, 440);
+    for (int i = 0; i < 1000; ++i) tone(p, 440);
     conWrite(p.console, std::string(5000, 'x'));
     enterGraphics(p);
     uint32_t r = 1;
@@ -479,7 +479,7 @@ int endlessGame(Platform& p, const void* user) {
     RunRecord& rec = *static_cast<RunRecord*>(const_cast<void*>(user));
     reportState(p, "{}");
     for (;; ++rec.calls) {
-        toneOn(p, 440);
+        tone(p, 440);
         conWriteLn(p.console, std::string(9999, 'a' + rec.calls % 26));
         delayMs(p, 1000);
     }

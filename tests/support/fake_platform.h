@@ -37,15 +37,8 @@ inline std::unique_ptr<Platform> makeFakePlatform(FakeHost& h) {
     };
     p->ops.timeOfDay = [](Platform& p) { return timeOfDayAt(hostOf(p).nowMs); };
     p->ops.delayMs = [](Platform& p, int ms) { hostOf(p).nowMs += ms; };
-    p->ops.toneOn = [](Platform& p, int hz) { hostOf(p).tones.push_back({hostOf(p).nowMs, hz}); };
-    p->ops.toneOff = [](Platform& p) { hostOf(p).tones.push_back({hostOf(p).nowMs, 0}); };
-    p->ops.enterGraphics = [](Platform& p) {
-        if (!hostOf(p).graphicsOk) return false;
-        clearScreen(p.screen);
-        p.graphicsMode = true;
-        return true;
-    };
-    p->ops.leaveGraphics = [](Platform& p) { p.graphicsMode = false; };
+    p->ops.tone = [](Platform& p, int hz) { hostOf(p).tones.push_back({hostOf(p).nowMs, hz}); };
+    p->ops.modeChanged = [](Platform& p) { return !p.graphicsMode || hostOf(p).graphicsOk; };
     p->ops.reportState = [](Platform& p, std::string_view j) { hostOf(p).states.emplace_back(j); };
     return p;
 }

@@ -148,19 +148,10 @@ void postTone(Platform& p, int hz) {
     webPostTone(hz, at, now, at - h.waitedForKeysMs);
 }
 
-void webToneOn(Platform& p, int freqHz) { postTone(p, freqHz); }
-void webToneOff(Platform& p) { postTone(p, 0); }
-
-bool webEnterGraphics(Platform& p) {
-    clearScreen(p.screen);
-    p.graphicsMode = true;
+// The new mode shows at once.
+bool webModeChanged(Platform& p) {
     publish(p, false);
     return true;
-}
-
-void webLeaveGraphics(Platform& p) {
-    p.graphicsMode = false;
-    publish(p, false);
 }
 
 void webReportState(Platform&, std::string_view json) { webPostText("state", std::string(json).c_str()); }
@@ -227,15 +218,13 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     if (clockGiven) h.clockOffsetMs = options.clockMs - static_cast<long long>(webLocalMsOfDay());
     h.deadlineMs = webNowMs();
     p.host = &h;
-    p.ops.keyWaiting = webKeyWaiting;
-    p.ops.readKey = webReadKey;
-    p.ops.timeOfDay = webTimeOfDay;
-    p.ops.delayMs = webDelayMs;
-    p.ops.toneOn = webToneOn;
-    p.ops.toneOff = webToneOff;
-    p.ops.enterGraphics = webEnterGraphics;
-    p.ops.leaveGraphics = webLeaveGraphics;
-    p.ops.reportState = webReportState;
+    p.ops = HostOps{.keyWaiting = webKeyWaiting,
+                    .readKey = webReadKey,
+                    .timeOfDay = webTimeOfDay,
+                    .delayMs = webDelayMs,
+                    .tone = postTone,
+                    .modeChanged = webModeChanged,
+                    .reportState = webReportState};
     p.keepGame = webKeepGame;
     p.gameDate = pageDate();
     // The record fixes the seed now (from the clock unless ?seed gave one),

@@ -21,11 +21,11 @@ int probe(kivo::Platform& p, const void*) {
     }
     conWriteLn(p.console);
     conSetColour(p.console, 7);
-    toneOn(p, 440);
+    tone(p, 440);
     delayMs(p, 400);
-    toneOn(p, 660);
+    tone(p, 660);
     delayMs(p, 200);
-    toneOff(p);
+    tone(p, 0);
     conWrite(p.console, "PRESS ENTER ");
     while (readKey(p) != 13) {
     }
