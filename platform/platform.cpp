@@ -1,11 +1,11 @@
 // The platform calls of the game, passed on to the host.
 #include "platform/platform.h"
 
+#include "platform/keys.h"
+
 namespace kivo {
 namespace {
 
-constexpr int Backspace = 8;
-constexpr int Enter = 13;
 constexpr size_t MaxLineLength = 127;
 
 }  // namespace
@@ -43,13 +43,13 @@ std::string conReadLine(Platform& p) {
     std::string line;
     for (;;) {
         const int key = readKey(p);
-        if (key == Enter) {
+        if (key == keys::Enter) {
             conPutChar(p.console, '\n');
             return line;
         }
-        if (key == 0) {  // an extended key (arrow): its second byte is dropped too
+        if (key == keys::Extended) {  // an arrow: its second byte is dropped too
             readKey(p);
-        } else if (key == Backspace) {
+        } else if (key == keys::Backspace) {
             if (!line.empty()) {
                 line.pop_back();
                 conPutChar(p.console, '\b');

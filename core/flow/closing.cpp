@@ -3,13 +3,13 @@
 #include "core/display/display.h"
 #include "core/engine/engine.h"
 #include "core/flow/flow.h"
+#include "platform/keys.h"
 
 namespace kivo {
 
 namespace {
 
 using namespace colour;
-constexpr int Enter = 13;
 constexpr i16 LastStep = 195;
 
 i16 clampToBoard(i16 v, i16 side) {
@@ -65,7 +65,7 @@ void runClosingScene(GameState& g) {
         const int waitMs = r.closingWaitBase - r.closingWaitFactor * step;
         if (waitMs > 0) delayMs(p, waitMs);
         if (g.soundOn) tone(p, 0);
-    } while (step <= LastStep && g.lastKey != Enter);
+    } while (step <= LastStep && g.lastKey != keys::Enter);
 }
 
 void showFeedbackScreen(GameState& g) {

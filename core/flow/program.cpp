@@ -11,13 +11,13 @@
 #include "core/record/pgn.h"
 #include "core/sound/sound.h"
 #include "platform/host.h"
+#include "platform/keys.h"
 
 namespace kivo {
 
 namespace {
 
 using namespace colour;
-constexpr int Esc = 27, Enter = 13;
 
 }  // namespace
 
@@ -62,7 +62,7 @@ void writeConsoleLines(Console& c, std::span<const ConsoleLine> lines) {
 void showIntro(GameState& g) {
     Platform& p = *g.platform;
     writeConsoleLines(p.console, g.rules->intro);
-    while (conReadKey(p) != Enter) {
+    while (conReadKey(p) != keys::Enter) {
     }
     conClear(p.console);
 }
@@ -143,7 +143,7 @@ void runTurnLoop(GameState& g) {
         }
         if (keyWaiting(p)) {
             g.lastKey = static_cast<char>(readKey(p));
-            if (g.lastKey == Esc) g.gameOver = true;
+            if (g.lastKey == keys::Esc) g.gameOver = true;
         }
     } while (!g.gameOver);
 }

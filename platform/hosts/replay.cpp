@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/keys.h"
+
 namespace kivo {
 namespace {
 
@@ -38,12 +40,12 @@ int recReadKey(Platform& p) {
     if (r.inArrow) {
         // the second byte came with the first: no wait of its own
         r.inArrow = false;
-        put(r, keyScriptText(std::string{'\0', static_cast<char>(key)}));
+        put(r, keyScriptText(std::string{keys::Extended, static_cast<char>(key)}));
         return key;
     }
     const std::string wait = ready && !polled ? "" : "{wait " + std::to_string(r.gameMs - r.lastKeyMs) + "}";
     r.lastKeyMs = r.gameMs;
-    if (key == 0) {
+    if (key == keys::Extended) {
         r.inArrow = true;
         put(r, wait);
         return key;
@@ -127,20 +129,9 @@ void repDelayMs(Platform& p, int ms) {
 }  // namespace
 
 std::string keyScriptText(std::string_view bytes) {
-    if (bytes.size() == 2 && bytes[0] == '\0') {
-        switch (bytes[1]) {
-            case 'H': return "{up}";
-            case 'P': return "{down}";
-            case 'K': return "{left}";
-            case 'M': return "{right}";
-            default: return "";
-        }
-    }
+    if (const keys::NamedKey* k = keys::keyOfBytes(bytes)) return "{" + std::string(k->name) + "}";
     if (bytes.size() != 1) return "";
     const char c = bytes[0];
-    if (c == 13) return "{enter}";
-    if (c == 27) return "{esc}";
-    if (c == 8) return "{bs}";
     if (c == '{') return "{{";
     if (c >= 32 && c <= 126) return std::string(1, c);
     return "";

@@ -9,6 +9,7 @@
 
 #include "platform/hosts/render.h"
 #include "platform/hosts/tone_synth.h"
+#include "platform/keys.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -432,14 +433,14 @@ void onKeyDown(HostWindow& w, SdlHost& h, const SDL_KeyboardEvent& key) {
         return;
     }
     switch (keypadArrow(key.keysym)) {
-    case SDLK_UP: pushKeys(h, {0, 'H'}); break;
-    case SDLK_DOWN: pushKeys(h, {0, 'P'}); break;
-    case SDLK_LEFT: pushKeys(h, {0, 'K'}); break;
-    case SDLK_RIGHT: pushKeys(h, {0, 'M'}); break;
+    case SDLK_UP: pushKeys(h, {keys::Extended, keys::Up}); break;
+    case SDLK_DOWN: pushKeys(h, {keys::Extended, keys::Down}); break;
+    case SDLK_LEFT: pushKeys(h, {keys::Extended, keys::Left}); break;
+    case SDLK_RIGHT: pushKeys(h, {keys::Extended, keys::Right}); break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: pushKeys(h, {13}); break;
-    case SDLK_ESCAPE: pushKeys(h, {27}); break;
-    case SDLK_BACKSPACE: pushKeys(h, {8}); break;
+    case SDLK_KP_ENTER: pushKeys(h, {keys::Enter}); break;
+    case SDLK_ESCAPE: pushKeys(h, {keys::Esc}); break;
+    case SDLK_BACKSPACE: pushKeys(h, {keys::Backspace}); break;
     default: break;
     }
 }
