@@ -203,8 +203,8 @@ void startFuzzHost(Platform& p, FuzzHost& h, const uint8_t* data, size_t size) {
     p.screen = Screen{};
     p.console = Console{};
     p.graphicsMode = false;
-    p.hasSeed = true;
-    p.seed = 1;
+    p.run.hasSeed = true;
+    p.run.seed = 1;
     p.screen.offScreenHook = &offScreen;
     p.host = &h;
     p.ops = HostOps{.keyWaiting = fuzzKeyWaiting,

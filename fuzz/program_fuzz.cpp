@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::searches = 0;
     fuzz::startFuzzHost(*platform, fuzz::host, data, size);
     try {
-        runGame(*platform, &fuzz::checkedRules());
+        runGame(*platform, fuzz::checkedRules());
     } catch (const ExitRequest&) {
     }
     fuzz::host.game = nullptr;

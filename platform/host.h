@@ -2,6 +2,9 @@
 // test platforms) and every program agree on: how the game is called, how a
 // run ends, and what the text console leaves on the terminal at exit.
 #pragma once
+#include <functional>
+#include <string>
+
 #include "platform/platform.h"
 
 namespace kivo {
@@ -33,7 +36,17 @@ struct ExitRequest {
 };
 
 // The game's control flow; returns the program's exit status.
-using GameMain = int (*)(Platform& p, const void* user);
+using GameMain = std::function<int(Platform& p)>;
+
+// What a program hands the host that runs it.
+struct ProgramHooks {
+    const char* name = "";          // in messages, the usage and the window title
+    const char* introVersion = "";  // the version its intro shows ("KIVO version 2.0")
+    GameMain game;
+    // Checks a --fen value before any host starts: false with error set. A
+    // program without it takes no start position (no --fen and companions).
+    bool (*checkFen)(const std::string& fen, std::string& error) = nullptr;
+};
 
 // When standard output is a terminal, writes the console's rows to it (as a
 // text-mode program leaves its last screen behind), without trailing blanks.

@@ -63,7 +63,7 @@ std::string conReadLine(Platform& p) {
 
 // From the time of day: hundredths since midnight.
 uint32_t startSeed(Platform& p) {
-    if (p.hasSeed) return p.seed;
+    if (p.run.hasSeed) return p.run.seed;
     const TimeOfDay t = timeOfDay(p);
     return ((static_cast<uint32_t>(t.hours) * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
 }

@@ -33,13 +33,10 @@ struct HostOps {
     void (*reportState)(Platform&, std::string_view json) = nullptr;  // null: dropped
 };
 
-struct Platform {
-    Screen screen;
-    Console console;
-    bool graphicsMode = false;  // what is shown: the screen (true) or the console
-    HostOps ops{};
-    void* host = nullptr;       // the host's own data
-    bool hasSeed = false;       // --seed given
+// What the run was started with, set by the host before the game starts:
+// the command line's settings for the game and where its products go.
+struct RunSettings {
+    bool hasSeed = false;       // --seed given (or fixed for a record)
     uint32_t seed = 0;
     int searchThreads = 1;      // --threads (or the default), handed to the game's search
     int searchTableMb = 64;     // --hash-mb
@@ -54,8 +51,18 @@ struct Platform {
     void* keepGameContext = nullptr;
     std::string gameDate = "????.??.??";
     // A layer between the game and the host's ops (recording or replaying
-    // keys): its own data; the host's ops it wraps are kept in it.
+    // keys, --record and --replay): its own data; the host's ops it wraps are
+    // kept in it.
     void* keyLayer = nullptr;
+};
+
+struct Platform {
+    Screen screen;
+    Console console;
+    bool graphicsMode = false;  // what is shown: the screen (true) or the console
+    HostOps ops{};
+    void* host = nullptr;       // the host's own data
+    RunSettings run;
 };
 
 // The key test and the key read may end the run instead of returning: the

@@ -21,14 +21,13 @@ using namespace colour;
 
 }  // namespace
 
-int runGame(Platform& p, const void* rules) {
-    const auto& r = *static_cast<const VariantRules*>(rules);
+int runGame(Platform& p, const VariantRules& r) {
     if (const std::string broken = checkRules(r); !broken.empty())
         throw std::logic_error(std::string(r.programName ? r.programName : "?") + ": inconsistent rules: " + broken);
     auto g = std::make_unique<GameState>();  // large: kept off the stack
     initGameState(*g, r, &p);
-    g->search.threads = p.searchThreads;
-    g->search.tableMb = p.searchTableMb;
+    g->search.threads = p.run.searchThreads;
+    g->search.tableMb = p.run.searchTableMb;
     // Program start: the generator is seeded from the time of day (or --seed),
     // once for every program's flow.
     seedRng(g->rng, startSeed(p));
@@ -44,6 +43,13 @@ int runGame(Platform& p, const void* rules) {
     }
     reportState(p, stateJson(*g));
     return code;
+}
+
+ProgramHooks programHooks(const VariantRules& rules) {
+    return ProgramHooks{.name = rules.programName,
+                        .introVersion = rules.versionText,
+                        .game = [&rules](Platform& p) { return runGame(p, rules); },
+                        .checkFen = rules.checkStartFen};
 }
 
 void writeConsoleLines(Console& c, std::span<const ConsoleLine> lines) {

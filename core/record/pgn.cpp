@@ -168,8 +168,8 @@ std::string gamePgn(const GameState& g, std::string_view date) {
 
 void keepGame(GameState& g) {
     Platform* p = g.platform;
-    if (!p || !p->keepGame) return;
-    p->keepGame(*p, gamePgn(g, p->gameDate));
+    if (!p || !p->run.keepGame) return;
+    p->run.keepGame(*p, gamePgn(g, p->run.gameDate));
 }
 
 }  // namespace kivo

@@ -231,7 +231,7 @@ bool finishHeadless(Platform& p, HeadlessHost& h) {
     return !h.writeFailed;
 }
 
-int runHeadless(Platform& p, HostOptions options, const char* programName, GameMain game, const void* user) {
+int runHeadless(Platform& p, HostOptions options, const char* programName, const GameMain& game) {
     HeadlessHost h;
     std::string error;
     if (!startHeadless(p, h, std::move(options), programName, error)) {
@@ -241,7 +241,7 @@ int runHeadless(Platform& p, HostOptions options, const char* programName, GameM
     StopSignals signals;
     int code = exitStatus(ExitCode::Ok);
     try {
-        code = game(p, user);
+        code = game(p);
     } catch (const ExitRequest& e) {
         code = e.code;
     } catch (...) {

@@ -10,8 +10,8 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-KeyRecorder& recorderOf(Platform& p) { return *static_cast<KeyRecorder*>(p.keyLayer); }
-KeyReplayer& replayerOf(Platform& p) { return *static_cast<KeyReplayer*>(p.keyLayer); }
+KeyRecorder& recorderOf(Platform& p) { return *static_cast<KeyRecorder*>(p.run.keyLayer); }
+KeyReplayer& replayerOf(Platform& p) { return *static_cast<KeyReplayer*>(p.run.keyLayer); }
 
 long long steadyNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
@@ -145,13 +145,13 @@ void startRecording(Platform& p, KeyRecorder& r, RecordSink sink) {
     // The seed the game is about to take from the time of day, fixed now so
     // that the record can name it.
     const TimeOfDay now = timeOfDay(p);
-    p.seed = startSeed(p);
-    p.hasSeed = true;
+    p.run.seed = startSeed(p);
+    p.run.hasSeed = true;
     char clock[32];
     std::snprintf(clock, sizeof clock, "%02u:%02u:%02u", unsigned{now.hours}, unsigned{now.minutes},
                   unsigned{now.seconds});
-    put(r, "--seed " + std::to_string(p.seed) + " --clock " + clock + "\n");
-    p.keyLayer = &r;
+    put(r, "--seed " + std::to_string(p.run.seed) + " --clock " + clock + "\n");
+    p.run.keyLayer = &r;
     p.ops.keyWaiting = recKeyWaiting;
     p.ops.readKey = recReadKey;
     p.ops.delayMs = recDelayMs;
@@ -165,7 +165,7 @@ void startReplay(Platform& p, KeyReplayer& r) {
     r = KeyReplayer{};
     r.script = std::move(script);
     r.inner = p.ops;
-    p.keyLayer = &r;
+    p.run.keyLayer = &r;
     p.ops.keyWaiting = repKeyWaiting;
     p.ops.readKey = repReadKey;
     p.ops.delayMs = repDelayMs;

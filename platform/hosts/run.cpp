@@ -24,7 +24,7 @@ struct GameFile {
 };
 
 void appendGame(Platform& p, std::string_view pgn) {
-    auto& file = *static_cast<GameFile*>(p.keepGameContext);
+    auto& file = *static_cast<GameFile*>(p.run.keepGameContext);
     errno = 0;
     std::FILE* f = std::fopen(file.path.c_str(), "ab");
     const bool written = f && std::fwrite(pgn.data(), 1, pgn.size(), f) == pgn.size();
@@ -53,21 +53,18 @@ void writeRecord(void* context, std::string_view text) {
 
 // The window's game with the key layer of --record or --replay put over the
 // host's ops once the host has filled them.
-struct LayeredGame {
-    GameMain game;
-    const void* user;
-    KeyRecorder* recorder;
-    std::FILE* recordFile;
-    KeyReplayer* replayer;
+struct KeyLayers {
+    KeyRecorder* recorder = nullptr;
+    std::FILE* recordFile = nullptr;
+    KeyReplayer* replayer = nullptr;
 };
 
-int runLayered(Platform& p, const void* context) {
-    const auto& l = *static_cast<const LayeredGame*>(context);
+int runLayered(Platform& p, const GameMain& game, const KeyLayers& l) {
     if (l.recorder) startRecording(p, *l.recorder, RecordSink{writeRecord, l.recordFile});
     if (l.replayer) startReplay(p, *l.replayer);
     int code = exitStatus(ExitCode::Ok);
     try {
-        code = l.game(p, l.user);
+        code = game(p);
     } catch (...) {
         if (l.recorder) finishRecording(*l.recorder);
         throw;
@@ -78,8 +75,8 @@ int runLayered(Platform& p, const void* context) {
 
 }  // namespace
 
-int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user,
-              FenCheck checkFen) {
+int runHosted(int argc, char** argv, const ProgramHooks& program) {
+    const char* programName = program.name;
     HostOptions options;
     std::string error;
     const bool parsed = parseHostOptions(argc, argv, options, error);
@@ -96,44 +93,44 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
         return exitStatus(ExitCode::Ok);
     }
     if (options.hasFen) {
-        if (!checkFen) {
+        if (!program.checkFen) {
             std::fprintf(stderr, "%s: --fen is not an option of this program\n", programName);
             return exitStatus(ExitCode::Usage);
         }
-        if (!checkFen(options.fen, error)) {
+        if (!program.checkFen(options.fen, error)) {
             std::fprintf(stderr, "%s: --fen: %s\n", programName, error.c_str());
             return exitStatus(ExitCode::Usage);
         }
     }
     auto platform = std::make_unique<Platform>();  // large: the pixel array
-    platform->hasSeed = options.hasSeed;
-    platform->seed = options.seed;
+    platform->run.hasSeed = options.hasSeed;
+    platform->run.seed = options.seed;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    platform->searchThreads = options.threads > 0 ? options.threads : std::clamp(cores, 1, 8);
-    platform->searchTableMb = options.hashMb;
-    platform->startFen = options.fen;
-    platform->startFenLevel = options.fenLevel;
-    platform->startComputer = options.computer;
+    platform->run.searchThreads = options.threads > 0 ? options.threads : std::clamp(cores, 1, 8);
+    platform->run.searchTableMb = options.hashMb;
+    platform->run.startFen = options.fen;
+    platform->run.startFenLevel = options.fenLevel;
+    platform->run.startComputer = options.computer;
     GameFile pgnFile{options.pgnFile};  // the options move into the headless host
     if (!pgnFile.path.empty()) {
         if (!canWrite(pgnFile.path, error)) {
             std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
             return exitStatus(ExitCode::Usage);
         }
-        platform->keepGame = appendGame;
-        platform->keepGameContext = &pgnFile;
+        platform->run.keepGame = appendGame;
+        platform->run.keepGameContext = &pgnFile;
         // The headless host keeps no calendar: its games carry no date.
-        if (!options.headless) platform->gameDate = todayPgnDate();
+        if (!options.headless) platform->run.gameDate = todayPgnDate();
     }
     auto result = [&](int code) {
         if (!platform->graphicsMode) printConsoleAtExit(platform->console);
         return statusAfterOutputs(code, pgnFile.failed);
     };
-    if (options.headless) return result(runHeadless(*platform, std::move(options), programName, game, user));
+    if (options.headless) return result(runHeadless(*platform, std::move(options), programName, program.game));
 
     KeyRecorder recorder;
     KeyReplayer replayer;
-    LayeredGame layered{game, user, nullptr, nullptr, nullptr};
+    KeyLayers layers;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> recordFile(nullptr, std::fclose);
     if (!options.recordFile.empty()) {
         recordFile.reset(std::fopen(options.recordFile.c_str(), "wb"));
@@ -142,15 +139,16 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
                          options.recordFile.c_str(), std::strerror(errno));
             return exitStatus(ExitCode::Usage);
         }
-        layered.recorder = &recorder;
-        layered.recordFile = recordFile.get();
+        layers.recorder = &recorder;
+        layers.recordFile = recordFile.get();
     }
     if (!options.replayFile.empty()) {
         replayer.script = std::move(options.keys);
-        layered.replayer = &replayer;
+        layers.replayer = &replayer;
     }
-    if (!layered.recorder && !layered.replayer) return result(runSdl(*platform, programName, game, user));
-    return result(runSdl(*platform, programName, runLayered, &layered));
+    if (!layers.recorder && !layers.replayer) return result(runSdl(*platform, programName, program.game));
+    return result(runSdl(*platform, programName,
+                         [&](Platform& p) { return runLayered(p, program.game, layers); }));
 }
 
 }  // namespace kivo

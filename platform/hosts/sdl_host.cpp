@@ -551,11 +551,11 @@ bool chooseVideoDriver() {
     return true;
 }
 
-std::thread startGame(Platform& p, SdlHost& h, GameMain game, const void* user) {
-    return std::thread([&p, &h, game, user] {
+std::thread startGame(Platform& p, SdlHost& h, const GameMain& game) {
+    return std::thread([&p, &h, game] {
         int code = exitStatus(ExitCode::Ok);
         try {
-            code = game(p, user);
+            code = game(p);
         } catch (const ExitRequest& e) {
             code = e.code;
         }
@@ -647,7 +647,7 @@ void runEventLoop(HostWindow& w, SdlHost& h, bool holding) {
 
 }  // namespace
 
-int runSdl(Platform& p, const char* programName, GameMain game, const void* user) {
+int runSdl(Platform& p, const char* programName, const GameMain& game) {
     if (!chooseVideoDriver()) {
         std::fprintf(stderr, "%s: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n",
                      programName);
@@ -671,7 +671,7 @@ int runSdl(Platform& p, const char* programName, GameMain game, const void* user
     installHostOps(p, h);
     publish(p, false);
 
-    std::thread gameThread = startGame(p, h, game, user);
+    std::thread gameThread = startGame(p, h, game);
     runEventLoop(w, h, false);
     gameThread.join();
     // A game that ends on its text console (the farewell) leaves it on

@@ -10,6 +10,6 @@ namespace kivo {
 // keeps it in the window until a key is pressed. Closing the window, or
 // another program destroying it or cutting its display connection, ends the
 // process at once with code 0.
-int runSdl(Platform& p, const char* programName, GameMain game, const void* user);
+int runSdl(Platform& p, const char* programName, const GameMain& game);
 
 }  // namespace kivo

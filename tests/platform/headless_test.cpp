@@ -240,22 +240,23 @@ struct RunFixture : ::testing::Test {
         fs::create_directories(dir);
     }
     std::string file(const char* name) const { return (dir / name).string(); }
-    int run(std::vector<std::string> args, GameMain game, RunRecord& rec) {
+    using Game = int (*)(Platform& p, RunRecord& rec);
+    int run(std::vector<std::string> args, Game game, RunRecord& rec) {
         args.insert(args.begin(), "probe");
         std::vector<char*> argv = argvOf(args);
-        return runHosted(static_cast<int>(args.size()), argv.data(), "probe", game, &rec);
+        const ProgramHooks probe{.name = "probe", .game = [&](Platform& p) { return game(p, rec); }};
+        return runHosted(static_cast<int>(args.size()), argv.data(), probe);
     }
 };
 
 // Writes on the console, shows it, then draws in graphics and reads keys
 // until the script runs out.
-int drawingGame(Platform& p, const void* user) {
-    RunRecord& rec = *static_cast<RunRecord*>(const_cast<void*>(user));
+int drawingGame(Platform& p, RunRecord& rec) {
     ++rec.calls;
-    rec.hasSeed = p.hasSeed;
-    rec.seed = p.seed;
-    rec.threads = p.searchThreads;
-    rec.tableMb = p.searchTableMb;
+    rec.hasSeed = p.run.hasSeed;
+    rec.seed = p.run.seed;
+    rec.threads = p.run.searchThreads;
+    rec.tableMb = p.run.searchTableMb;
     conSetColour(p.console, 14);
     conWriteLn(p.console, "AB");
     conClear(p.console);
@@ -323,7 +324,7 @@ TEST_F(RunFixture, ResultsAndExitRequestsBecomeTheExitCode) {
     Png shot;
     ASSERT_TRUE(readPng(dir / "s.png", shot));  // the console: graphics never started
     EXPECT_EQ(shot.height, 400);
-    GameMain returnsSeven = [](Platform&, const void*) { return 7; };
+    RunFixture::Game returnsSeven = [](Platform&, RunRecord&) { return 7; };
     EXPECT_EQ(run({"--headless"}, returnsSeven, rec), 7);
     // A {shot} with no key after it is written at exit.
     EXPECT_EQ(run({"--headless", "--keys", "{shot " + file("late.png") + "}"}, returnsSeven, rec), 7);
@@ -426,7 +427,7 @@ TEST_F(RunFixture, OutputsThatCannotBeWrittenAreRefusedAtTheStartLeavingTheOther
 
 // Writes more than 4 KB into every output: a 5000-byte state line, 1000
 // tone changes, 5000 characters of console and a screen of noise.
-int largeOutputsGame(Platform& p, const void*) {
+int largeOutputsGame(Platform& p, RunRecord&) {
     reportState(p, "\"" + std::string(5000, 'x') + "\"");
     for (int i = 0; i < 1000; ++i) tone(p, 440);
     conWrite(p.console, std::string(5000, 'x'));
@@ -475,8 +476,7 @@ TEST_F(RunFixture, AWriteThatFailsDuringTheRunIsReportedAndGivesFive) {
 }
 
 // Plays a tone, writes a line and waits a second, for ever.
-int endlessGame(Platform& p, const void* user) {
-    RunRecord& rec = *static_cast<RunRecord*>(const_cast<void*>(user));
+int endlessGame(Platform& p, RunRecord& rec) {
     reportState(p, "{}");
     for (;; ++rec.calls) {
         tone(p, 440);
@@ -503,15 +503,13 @@ TEST_F(RunFixture, TheVirtualClockLimitEndsTheRunWithFourWritingEveryOutput) {
     EXPECT_TRUE(readPng(dir / "s.png", shot));
 
     // By default a day: a delay or a key may reach it, not pass it.
-    GameMain hours = [](Platform& p, const void* user) -> int {
-        RunRecord& r = *static_cast<RunRecord*>(const_cast<void*>(user));
+    Game hours = [](Platform& p, RunRecord& r) -> int {
         for (;; ++r.calls) delayMs(p, 3600 * 1000);
     };
     RunRecord day;
     EXPECT_EQ(run({"--headless"}, hours, day), 4);
     EXPECT_EQ(day.calls, 24);
-    GameMain keys = [](Platform& p, const void* user) -> int {
-        RunRecord& r = *static_cast<RunRecord*>(const_cast<void*>(user));
+    Game keys = [](Platform& p, RunRecord& r) -> int {
         for (;; ++r.calls) readKey(p);
     };
     RunRecord typed;
@@ -521,7 +519,7 @@ TEST_F(RunFixture, TheVirtualClockLimitEndsTheRunWithFourWritingEveryOutput) {
 
 TEST_F(RunFixture, KeysComeFromAFileWithoutItsLastLineEnd) {
     std::ofstream(dir / "keys.txt") << "ab{enter}\n";
-    GameMain echo = [](Platform& p, const void*) -> int {
+    Game echo = [](Platform& p, RunRecord&) -> int {
         for (;;) conPutChar(p.console, static_cast<char>(readKey(p)));
     };
     RunRecord rec;

@@ -81,7 +81,7 @@ TEST(Replay, RecordedWaitsAreTheGamesTimeAndTheReplayDeliversAtIt) {
     EXPECT_EQ(readKey(*p), 'q');
     finishRecording(rec);
     EXPECT_EQ(text, "--seed 5070700 --clock 14:05:07\n{wait 1500}n{wait 0}{right}\n# state {\"a\":1}\n{wait 70}{esc}q\n");
-    EXPECT_TRUE(p->hasSeed);  // the game takes the recorded seed
+    EXPECT_TRUE(p->run.hasSeed);  // the game takes the recorded seed
 
     // Played back over a host with its own keyboard.
     FakeHost host2;

@@ -182,7 +182,8 @@ bool refusedInThePage(std::string_view opt) {
 
 }  // namespace
 
-int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user, FenCheck) {
+int runHosted(int argc, char** argv, const ProgramHooks& program) {
+    const char* programName = program.name;
     auto fail = [&](const std::string& text) {
         webPostText("error", (std::string(programName) + ": " + text).c_str());
         webPostExit(exitStatus(ExitCode::Usage));
@@ -212,8 +213,8 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
 
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     Platform& p = *platform;
-    p.hasSeed = options.hasSeed;
-    p.seed = options.seed;
+    p.run.hasSeed = options.hasSeed;
+    p.run.seed = options.seed;
     WebHost h;
     if (clockGiven) h.clockOffsetMs = options.clockMs - static_cast<long long>(webLocalMsOfDay());
     h.deadlineMs = webNowMs();
@@ -225,8 +226,8 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
                     .tone = postTone,
                     .modeChanged = webModeChanged,
                     .reportState = webReportState};
-    p.keepGame = webKeepGame;
-    p.gameDate = pageDate();
+    p.run.keepGame = webKeepGame;
+    p.run.gameDate = pageDate();
     // The record fixes the seed now (from the clock unless ?seed gave one),
     // as the window's --record does.
     KeyRecorder recorder;
@@ -234,7 +235,7 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     publish(p, false);
     int code = exitStatus(ExitCode::Ok);
     try {
-        code = game(p, user);
+        code = program.game(p);
     } catch (const ExitRequest& e) {
         code = e.code;
     }

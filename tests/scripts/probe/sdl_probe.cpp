@@ -5,7 +5,7 @@
 
 namespace {
 
-int probe(kivo::Platform& p, const void*) {
+int probe(kivo::Platform& p) {
     using namespace kivo;
     conSetColour(p.console, 14);
     conWriteLn(p.console, "sdl_probe: the text console");
@@ -68,4 +68,4 @@ int probe(kivo::Platform& p, const void*) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return kivo::runHosted(argc, argv, "sdl_probe", probe, nullptr); }
+int main(int argc, char** argv) { return kivo::runHosted(argc, argv, {.name = "sdl_probe", .game = probe}); }
