@@ -42,7 +42,7 @@ using GameMain = std::function<int(Platform& p)>;
 struct ProgramHooks {
     const char* name = "";          // in messages, the usage and the window title
     const char* introVersion = "";  // the version its intro shows ("KIVO version 2.0")
-    GameMain game;
+    GameMain game{};
     // Checks a --fen value before any host starts: false with error set. A
     // program without it takes no start position (no --fen and companions).
     bool (*checkFen)(const std::string& fen, std::string& error) = nullptr;

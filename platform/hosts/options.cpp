@@ -119,48 +119,69 @@ bool setFile(HostOptions& o, const std::string& value, std::string&) {
     return true;
 }
 
+// Where an option may be given: anywhere, or only with --headless.
+enum class Needs { Nothing, Headless };
+// Whether the page takes it (it has no files and is itself the host: its
+// games and its record are its download links).
+enum class Page { Takes, Refuses };
+// Which programs take it: every one, or the one that starts from a given
+// position (a program with a --fen check: KIVOPOS).
+enum class Takers { Every, StartPosition };
+
 struct OptionRow {
     std::string_view name;
     std::string_view valueName;  // empty: a flag without a value
-    bool headlessOnly;
+    Needs needs;
+    Page page;
+    Takers takers;
     Handler apply;
     std::string_view help;       // the usage line; "\n" starts a continuation line
 };
 
+constexpr Needs Anywhere = Needs::Nothing, Headless = Needs::Headless;
+constexpr Page InPage = Page::Takes, NotInPage = Page::Refuses;
+constexpr Takers Every = Takers::Every, StartPosition = Takers::StartPosition;
+
 const OptionRow kOptions[] = {
-    {"--headless", "", false, setHeadless, "no window and no sound; keys from the script, a virtual clock"},
-    {"--keys", "TEXT", true, setKeys,
+    {"--headless", "", Anywhere, NotInPage, Every, setHeadless,
+     "no window and no sound; keys from the script, a virtual clock"},
+    {"--keys", "TEXT", Headless, NotInPage, Every, setKeys,
      "the key script: characters, {up} {down} {left} {right} {enter}\n"
      "{esc} {bs}, {wait MS} (the next key typed ahead; at most 86400000\n"
      "in all before one key), {shot FILE}, {{"},
-    {"--keys-file", "FILE", true, setFile<&HostOptions::keysFile>,
+    {"--keys-file", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::keysFile>,
      "the key script from a file (at most 64 MB; a final line end is dropped)"},
-    {"--seed", "N", false, setSeed, "seed of the random generator (default: from the time of day)"},
-    {"--clock", "HH:MM:SS", true, setClock, "the virtual time of day at start (default 12:00:00)"},
-    {"--max-virtual-ms", "MS", true, setMaxVirtualMs,
+    {"--seed", "N", Anywhere, InPage, Every, setSeed, "seed of the random generator (default: from the time of day)"},
+    {"--clock", "HH:MM:SS", Headless, InPage, Every, setClock, "the virtual time of day at start (default 12:00:00)"},
+    {"--max-virtual-ms", "MS", Headless, NotInPage, Every, setMaxVirtualMs,
      "end the run (exit 4) when the virtual clock passes MS ms\n"
      "(default 86400000, 24 hours)"},
-    {"--screenshot", "FILE", true, setFile<&HostOptions::screenshotFile>, "at exit, a PNG of what the screen shows"},
-    {"--transcript", "FILE", true, setFile<&HostOptions::transcriptFile>,
+    {"--screenshot", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::screenshotFile>,
+     "at exit, a PNG of what the screen shows"},
+    {"--transcript", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::transcriptFile>,
      "every character written to the text console"},
-    {"--tones", "FILE", true, setFile<&HostOptions::tonesFile>,
+    {"--tones", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::tonesFile>,
      "a line per tone change: virtual ms, a tab, hertz (0 = off)"},
-    {"--state", "FILE", true, setFile<&HostOptions::stateFile>, "a JSON line at the end of every game and at exit"},
-    {"--threads", "N", false, setThreads,
+    {"--state", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::stateFile>,
+     "a JSON line at the end of every game and at exit"},
+    {"--threads", "N", Anywhere, InPage, Every, setThreads,
      "threads of the computer's search, 1 to 64 (default: the cores, at most 8)"},
-    {"--hash-mb", "N", false, setHashMb, "megabytes of the search's table, 0 to 4096 (default 64)"},
-    {"--pgn", "FILE", false, setFile<&HostOptions::pgnFile>, "after every game, the game appended to FILE in PGN"},
-    {"--record", "FILE", false, setFile<&HostOptions::recordFile>, "(window) the run's keys and timing as a replay file"},
-    {"--replay", "FILE", false, setFile<&HostOptions::replayFile>,
+    {"--hash-mb", "N", Anywhere, InPage, Every, setHashMb, "megabytes of the search's table, 0 to 4096 (default 64)"},
+    {"--pgn", "FILE", Anywhere, NotInPage, Every, setFile<&HostOptions::pgnFile>,
+     "after every game, the game appended to FILE in PGN"},
+    {"--record", "FILE", Anywhere, NotInPage, Every, setFile<&HostOptions::recordFile>,
+     "(window) the run's keys and timing as a replay file"},
+    {"--replay", "FILE", Anywhere, NotInPage, Every, setFile<&HostOptions::replayFile>,
      "plays a replay file: headless at once, in the window at its speed"},
-    {"--fen", "FEN", false, setFen,
-     "(kivopos) the first setting's position and side to move, in place\n"
-     "of the setup dialog"},
-    {"--fen-level", "N", false, setFenLevel, "(with --fen) the level 1 to 5, in place of the level question"},
-    {"--computer", "SIDE", false, setComputer,
+    {"--fen", "FEN", Anywhere, NotInPage, StartPosition, setFen,
+     "the first setting's position and side to move, in place of the\n"
+     "setup dialog"},
+    {"--fen-level", "N", Anywhere, NotInPage, StartPosition, setFenLevel,
+     "(with --fen) the level 1 to 5, in place of the level question"},
+    {"--computer", "SIDE", Anywhere, NotInPage, StartPosition, setComputer,
      "(with --fen) white, black or both (default: the side to move)"},
-    {"--help", "", false, setHelp, "this text"},
-    {"--version", "", false, setVersion, "the program's name and version"},
+    {"--help", "", Anywhere, InPage, Every, setHelp, "this text"},
+    {"--version", "", Anywhere, InPage, Every, setVersion, "the program's name and version"},
 };
 
 const OptionRow* findOption(std::string_view name) {
@@ -168,6 +189,10 @@ const OptionRow* findOption(std::string_view name) {
     for (const OptionRow& row : kOptions)
         if (row.name == name) return &row;
     return nullptr;
+}
+
+bool takes(const ProgramHooks& program, const OptionRow& row) {
+    return row.takers == Takers::Every || program.checkFen != nullptr;
 }
 
 // Splits "--opt=value" into its name and value.
@@ -307,7 +332,13 @@ std::string usageText(const char* programName) {
     return u;
 }
 
-bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& errorText) {
+bool refusedInThePage(std::string_view option) {
+    const OptionRow* row = findOption(option);
+    return row && row->page == Page::Refuses;
+}
+
+bool parseHostOptions(int argc, char** argv, const ProgramHooks& program, HostOptions& out,
+                      std::string& errorText) {
     out = HostOptions{};
     std::vector<const OptionRow*> given;
     const OptionRow* firstHeadlessOnly = nullptr;
@@ -316,6 +347,10 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         const OptionRow* row = findOption(name);
         if (!row) {
             errorText = "unknown option " + std::string(name);
+            return false;
+        }
+        if (!takes(program, *row)) {
+            errorText = std::string(row->name) + " is not an option of this program";
             return false;
         }
         if (std::find(given.begin(), given.end(), row) != given.end()) {
@@ -339,7 +374,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
             return false;
         }
         if (!row->apply(out, value.value_or(""), errorText)) return false;
-        if (row->headlessOnly && !firstHeadlessOnly) firstHeadlessOnly = row;
+        if (row->needs == Needs::Headless && !firstHeadlessOnly) firstHeadlessOnly = row;
     }
     if (out.help || out.version) return true;
     if (firstHeadlessOnly && !out.headless) {

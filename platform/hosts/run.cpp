@@ -79,7 +79,7 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
     const char* programName = program.name;
     HostOptions options;
     std::string error;
-    const bool parsed = parseHostOptions(argc, argv, options, error);
+    const bool parsed = parseHostOptions(argc, argv, program, options, error);
     if (!parsed || (!options.help && !options.version && !loadHostFiles(options, error))) {
         std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), usageText(programName).c_str());
         return exitStatus(ExitCode::Usage);
@@ -92,15 +92,9 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
         std::printf("%s %s\n", programName, KIVO_VERSION);
         return exitStatus(ExitCode::Ok);
     }
-    if (options.hasFen) {
-        if (!program.checkFen) {
-            std::fprintf(stderr, "%s: --fen is not an option of this program\n", programName);
-            return exitStatus(ExitCode::Usage);
-        }
-        if (!program.checkFen(options.fen, error)) {
-            std::fprintf(stderr, "%s: --fen: %s\n", programName, error.c_str());
-            return exitStatus(ExitCode::Usage);
-        }
+    if (options.hasFen && !program.checkFen(options.fen, error)) {
+        std::fprintf(stderr, "%s: --fen: %s\n", programName, error.c_str());
+        return exitStatus(ExitCode::Usage);
     }
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     platform->run.hasSeed = options.hasSeed;

@@ -33,7 +33,7 @@ std::vector<char*> argvOf(std::vector<std::string>& args) {
 bool parse(std::vector<std::string> args, HostOptions& out, std::string& error) {
     args.insert(args.begin(), "prog");
     std::vector<char*> argv = argvOf(args);
-    return parseHostOptions(static_cast<int>(args.size()), argv.data(), out, error);
+    return parseHostOptions(static_cast<int>(args.size()), argv.data(), {.name = "prog"}, out, error);
 }
 
 struct HeadlessFixture : ::testing::Test {

@@ -141,7 +141,7 @@ TEST(Replay, TheOptionsOfKeepingAndReplaying) {
         for (std::string& a : args) argv.push_back(a.data());
         HostOptions out;
         std::string error;
-        const bool ok = parseHostOptions(static_cast<int>(argv.size()), argv.data(), out, error) &&
+        const bool ok = parseHostOptions(static_cast<int>(argv.size()), argv.data(), {.name = "prog"}, out, error) &&
                         loadHostFiles(out, error);
         EXPECT_EQ(ok, *c.error == 0) << args[1] << ": " << error;
         if (*c.error) {
@@ -154,7 +154,7 @@ TEST(Replay, TheOptionsOfKeepingAndReplaying) {
     for (std::string& a : args) argv.push_back(a.data());
     HostOptions out;
     std::string error;
-    ASSERT_TRUE(parseHostOptions(static_cast<int>(argv.size()), argv.data(), out, error)) << error;
+    ASSERT_TRUE(parseHostOptions(static_cast<int>(argv.size()), argv.data(), {.name = "prog"}, out, error)) << error;
     ASSERT_TRUE(loadHostFiles(out, error)) << error;
     EXPECT_TRUE(out.hasSeed);
     EXPECT_EQ(out.seed, 42u);

@@ -171,15 +171,6 @@ std::string pageDate() {
     return date;
 }
 
-// The options a page cannot have: it has no files and is itself the host
-// (its games and its record are its download links).
-bool refusedInThePage(std::string_view opt) {
-    return opt == "--pgn" || opt == "--record" || opt == "--replay" || opt == "--headless" || opt == "--keys" ||
-           opt == "--keys-file" || opt == "--screenshot" || opt == "--transcript" || opt == "--tones" ||
-           opt == "--state" || opt == "--max-virtual-ms" || opt == "--fen" || opt == "--fen-level" ||
-           opt == "--computer";
-}
-
 }  // namespace
 
 int runHosted(int argc, char** argv, const ProgramHooks& program) {
@@ -203,7 +194,7 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
     if (clockGiven) args.push_back(headlessFlag);
     HostOptions options;
     std::string error;
-    if (!parseHostOptions(static_cast<int>(args.size()), args.data(), options, error)) return fail(error);
+    if (!parseHostOptions(static_cast<int>(args.size()), args.data(), program, options, error)) return fail(error);
     if (options.help) return fail("the page takes ?seed=N and ?clock=HH:MM:SS");
     if (options.version) {
         webPostText("print", (std::string(programName) + " " + KIVO_VERSION).c_str());
