@@ -181,7 +181,8 @@ const OptionRow kOptions[] = {
     {"--computer", "SIDE", Anywhere, NotInPage, StartPosition, setComputer,
      "(with --fen) white, black or both (default: the side to move)"},
     {"--help", "", Anywhere, InPage, Every, setHelp, "this text"},
-    {"--version", "", Anywhere, InPage, Every, setVersion, "the program's name and version"},
+    {"--version", "", Anywhere, InPage, Every, setVersion,
+     "the program's name and version, and the version its intro shows"},
 };
 
 const OptionRow* findOption(std::string_view name) {
@@ -307,13 +308,43 @@ bool loadReplay(HostOptions& o, std::string& error) {
     return parseKeyScript(std::move(keys), o.keys, error);
 }
 
+// Words joined by spaces into lines of at most 80 columns.
+std::string wrapped(const std::vector<std::string>& words) {
+    std::string text, line;
+    for (const std::string& w : words) {
+        if (!line.empty() && line.size() + 1 + w.size() > 80) {
+            text += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + w;
+    }
+    return text + line + "\n";
+}
+
+// "Every option but A, B and C needs --headless.", of the program's options.
+std::string headlessRule(const ProgramHooks& program) {
+    std::vector<std::string> anywhere;
+    for (const OptionRow& row : kOptions)
+        if (takes(program, row) && row.needs == Needs::Nothing && row.name != "--headless")
+            anywhere.emplace_back(row.name);
+    std::vector<std::string> words = {"Every", "option", "but"};
+    for (size_t i = 0; i < anywhere.size(); ++i) {
+        const bool last = i + 1 == anywhere.size();
+        if (last && i > 0) words.emplace_back("and");
+        words.push_back(anywhere[i] + (last || i + 2 == anywhere.size() ? "" : ","));
+    }
+    for (const char* w : {"needs", "--headless."}) words.emplace_back(w);
+    return wrapped(words);
+}
+
 }  // namespace
 
-std::string usageText(const char* programName) {
+std::string usageText(const ProgramHooks& program) {
     std::string u = "usage: ";
-    u += programName;
+    u += program.name;
     u += " [OPTION...]   (--opt=VALUE is the same as --opt VALUE)\n";
     for (const OptionRow& row : kOptions) {
+        if (!takes(program, row)) continue;
         std::string left = "  " + std::string(row.name);
         if (!row.valueName.empty()) left += " " + std::string(row.valueName);
         left.resize(std::max<size_t>(left.size() + 1, 24), ' ');
@@ -324,12 +355,23 @@ std::string usageText(const char* programName) {
         }
         u += left + std::string(help) + "\n";
     }
-    u += "Every option but --seed, --threads, --hash-mb, --pgn, --record, --replay, --fen,\n"
-         "--fen-level, --computer, --help and --version needs --headless.\n"
-         "Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line or an\n"
+    u += headlessRule(program);
+    u += "Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line or an\n"
          "output that cannot be written, 3 the key script ran out, 4 the virtual clock\n"
          "passed --max-virtual-ms, 5 an output failed during the run, 128+N signal N.\n";
     return u;
+}
+
+std::string versionLine(const ProgramHooks& program) {
+    // The intro centres its text; here one space between words will do.
+    std::string intro;
+    for (const char c : std::string_view(program.introVersion))
+        if (c != ' ' || (!intro.empty() && intro.back() != ' ')) intro += c;
+    return std::string(program.name) + " " + KIVO_VERSION + " (" + intro + ")";
+}
+
+std::string tryHelpLine(const ProgramHooks& program) {
+    return "Try '" + std::string(program.name) + " --help'.";
 }
 
 bool refusedInThePage(std::string_view option) {

@@ -59,6 +59,13 @@ bool refusedInThePage(std::string_view option);
 // refuses two options (or an option and a {shot}) naming one file, however
 // it is spelled. False with errorText set.
 bool loadHostFiles(HostOptions& options, std::string& errorText);
-std::string usageText(const char* programName);
+// The program's options, one or more lines each, then which need --headless
+// and the exit codes.
+std::string usageText(const ProgramHooks& program);
+// --version: the program's name and version, then the version its intro
+// shows ("kivo 1.0.0 (KIVO version 2.0)").
+std::string versionLine(const ProgramHooks& program);
+// After a refused command line: "Try 'kivo --help'."
+std::string tryHelpLine(const ProgramHooks& program);
 
 }  // namespace kivo

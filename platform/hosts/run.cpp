@@ -79,21 +79,24 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
     const char* programName = program.name;
     HostOptions options;
     std::string error;
-    const bool parsed = parseHostOptions(argc, argv, program, options, error);
-    if (!parsed || (!options.help && !options.version && !loadHostFiles(options, error))) {
-        std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), usageText(programName).c_str());
+    // A fault of what was typed: one line naming it and where to look, as
+    // GNU tools do.
+    auto refuse = [&](const std::string& fault) {
+        std::fprintf(stderr, "%s: %s\n%s\n", programName, fault.c_str(), tryHelpLine(program).c_str());
         return exitStatus(ExitCode::Usage);
-    }
+    };
+    if (!parseHostOptions(argc, argv, program, options, error)) return refuse(error);
     if (options.help) {
-        std::fputs(usageText(programName).c_str(), stdout);
+        std::fputs(usageText(program).c_str(), stdout);
         return exitStatus(ExitCode::Ok);
     }
     if (options.version) {
-        std::printf("%s %s\n", programName, KIVO_VERSION);
+        std::printf("%s\n", versionLine(program).c_str());
         return exitStatus(ExitCode::Ok);
     }
-    if (options.hasFen && !program.checkFen(options.fen, error)) {
-        std::fprintf(stderr, "%s: --fen: %s\n", programName, error.c_str());
+    if (options.hasFen && !program.checkFen(options.fen, error)) return refuse("--fen: " + error);
+    if (!loadHostFiles(options, error)) {
+        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
         return exitStatus(ExitCode::Usage);
     }
     auto platform = std::make_unique<Platform>();  // large: the pixel array

@@ -334,16 +334,25 @@ TEST_F(RunFixture, ResultsAndExitRequestsBecomeTheExitCode) {
     EXPECT_TRUE(fs::exists(dir / "unread.png"));
 }
 
-TEST_F(RunFixture, ABadCommandLineGivesTwoAndUsageWithoutRunningTheGame) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--frobnicate"},
-                                          {"--headless", "--keys", "{enter"},
-                                          {"--headless", "--clock", "noon"},
-                                          {"--headless", "--keys", "{wait 2147483647}{wait 1}x"}}) {
+TEST_F(RunFixture, ABadCommandLineGivesTwoAndOneLineWithoutRunningTheGame) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* fault;
+    } cases[] = {
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--headless", "--keys", "{enter"}, "unterminated '{' at position 0 of the key script"},
+        {{"--headless", "--clock", "noon"}, "--clock needs a time HH:MM:SS"},
+        {{"--headless", "--keys", "{wait 2147483647}{wait 1}x"}, "the waits before one key add up"},
+        {{"--fen", "8/8/8/8/8/8/8/8 w"}, "--fen is not an option of this program"},
+    };
+    for (const Case& c : cases) {
         RunRecord rec;
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(run(args, drawingGame, rec), 2);
+        EXPECT_EQ(run(c.args, drawingGame, rec), 2);
         const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("usage: probe"), std::string::npos) << err;
+        EXPECT_EQ(err.rfind(std::string("probe: ") + c.fault, 0), 0u) << err;
+        const size_t firstEnd = err.find('\n');
+        EXPECT_EQ(err.substr(firstEnd + 1), "Try 'probe --help'.\n") << err;
         EXPECT_EQ(rec.calls, 0);
     }
 }

@@ -197,7 +197,7 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
     if (!parseHostOptions(static_cast<int>(args.size()), args.data(), program, options, error)) return fail(error);
     if (options.help) return fail("the page takes ?seed=N and ?clock=HH:MM:SS");
     if (options.version) {
-        webPostText("print", (std::string(programName) + " " + KIVO_VERSION).c_str());
+        webPostText("print", versionLine(program).c_str());
         webPostExit(exitStatus(ExitCode::Ok));
         return exitStatus(ExitCode::Ok);
     }
