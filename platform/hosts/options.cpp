@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/hosts/replay.h"
+#include "platform/text.h"
 
 namespace kivo {
 namespace {
@@ -308,19 +309,6 @@ bool loadReplay(HostOptions& o, std::string& error) {
     return parseKeyScript(std::move(keys), o.keys, error);
 }
 
-// Words joined by spaces into lines of at most 80 columns.
-std::string wrapped(const std::vector<std::string>& words) {
-    std::string text, line;
-    for (const std::string& w : words) {
-        if (!line.empty() && line.size() + 1 + w.size() > 80) {
-            text += line + "\n";
-            line.clear();
-        }
-        line += (line.empty() ? "" : " ") + w;
-    }
-    return text + line + "\n";
-}
-
 // "Every option but A, B and C needs --headless.", of the program's options.
 std::string headlessRule(const ProgramHooks& program) {
     std::vector<std::string> anywhere;
@@ -334,7 +322,7 @@ std::string headlessRule(const ProgramHooks& program) {
         words.push_back(anywhere[i] + (last || i + 2 == anywhere.size() ? "" : ","));
     }
     for (const char* w : {"needs", "--headless."}) words.emplace_back(w);
-    return wrapped(words);
+    return wrapWords(words, 80);
 }
 
 }  // namespace
