@@ -73,6 +73,42 @@ int runLayered(Platform& p, const GameMain& game, const KeyLayers& l) {
     return code;
 }
 
+// The window, with the key layer of --record or --replay when one is given.
+int runWindow(Platform& p, HostOptions& options, const ProgramHooks& program) {
+    if (options.recordFile.empty() && options.replayFile.empty()) return runSdl(p, program.name, program.game);
+    KeyRecorder recorder;
+    KeyReplayer replayer;
+    KeyLayers layers;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> recordFile(nullptr, std::fclose);
+    if (!options.recordFile.empty()) {
+        recordFile.reset(std::fopen(options.recordFile.c_str(), "wb"));
+        if (!recordFile) {
+            std::fprintf(stderr, "%s: cannot create the replay file %s: %s\n", program.name,
+                         options.recordFile.c_str(), std::strerror(errno));
+            return exitStatus(ExitCode::Usage);
+        }
+        layers.recorder = &recorder;
+        layers.recordFile = recordFile.get();
+    }
+    if (!options.replayFile.empty()) {
+        replayer.script = std::move(options.keys);
+        layers.replayer = &replayer;
+    }
+    return runSdl(p, program.name, [&](Platform& p) { return runLayered(p, program.game, layers); });
+}
+
+// What the command line sets for the game; the games' sink is the caller's.
+void takeRunSettings(RunSettings& run, const HostOptions& options) {
+    run.hasSeed = options.hasSeed;
+    run.seed = options.seed;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    run.searchThreads = options.threads > 0 ? options.threads : std::clamp(cores, 1, 8);
+    run.searchTableMb = options.hashMb;
+    run.startFen = options.fen;
+    run.startFenLevel = options.fenLevel;
+    run.startComputer = options.computer;
+}
+
 }  // namespace
 
 int runHosted(int argc, char** argv, const ProgramHooks& program) {
@@ -95,57 +131,23 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
         return exitStatus(ExitCode::Ok);
     }
     if (options.hasFen && !program.checkFen(options.fen, error)) return refuse("--fen: " + error);
-    if (!loadHostFiles(options, error)) {
+    GameFile pgnFile{options.pgnFile};  // the options move into the headless host
+    if (!loadHostFiles(options, error) || (!pgnFile.path.empty() && !canWrite(pgnFile.path, error))) {
         std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
         return exitStatus(ExitCode::Usage);
     }
     auto platform = std::make_unique<Platform>();  // large: the pixel array
-    platform->run.hasSeed = options.hasSeed;
-    platform->run.seed = options.seed;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    platform->run.searchThreads = options.threads > 0 ? options.threads : std::clamp(cores, 1, 8);
-    platform->run.searchTableMb = options.hashMb;
-    platform->run.startFen = options.fen;
-    platform->run.startFenLevel = options.fenLevel;
-    platform->run.startComputer = options.computer;
-    GameFile pgnFile{options.pgnFile};  // the options move into the headless host
+    takeRunSettings(platform->run, options);
     if (!pgnFile.path.empty()) {
-        if (!canWrite(pgnFile.path, error)) {
-            std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
-            return exitStatus(ExitCode::Usage);
-        }
         platform->run.keepGame = appendGame;
         platform->run.keepGameContext = &pgnFile;
         // The headless host keeps no calendar: its games carry no date.
         if (!options.headless) platform->run.gameDate = todayPgnDate();
     }
-    auto result = [&](int code) {
-        if (!platform->graphicsMode) printConsoleAtExit(platform->console);
-        return statusAfterOutputs(code, pgnFile.failed);
-    };
-    if (options.headless) return result(runHeadless(*platform, std::move(options), programName, program.game));
-
-    KeyRecorder recorder;
-    KeyReplayer replayer;
-    KeyLayers layers;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> recordFile(nullptr, std::fclose);
-    if (!options.recordFile.empty()) {
-        recordFile.reset(std::fopen(options.recordFile.c_str(), "wb"));
-        if (!recordFile) {
-            std::fprintf(stderr, "%s: cannot create the replay file %s: %s\n", programName,
-                         options.recordFile.c_str(), std::strerror(errno));
-            return exitStatus(ExitCode::Usage);
-        }
-        layers.recorder = &recorder;
-        layers.recordFile = recordFile.get();
-    }
-    if (!options.replayFile.empty()) {
-        replayer.script = std::move(options.keys);
-        layers.replayer = &replayer;
-    }
-    if (!layers.recorder && !layers.replayer) return result(runSdl(*platform, programName, program.game));
-    return result(runSdl(*platform, programName,
-                         [&](Platform& p) { return runLayered(p, program.game, layers); }));
+    const int code = options.headless ? runHeadless(*platform, std::move(options), programName, program.game)
+                                      : runWindow(*platform, options, program);
+    if (!platform->graphicsMode) printConsoleAtExit(platform->console);
+    return statusAfterOutputs(code, pgnFile.failed);
 }
 
 }  // namespace kivo

@@ -1,8 +1,6 @@
 // Program entry shared by all programs: parses the command line, starts the
 // SDL window or the headless host, runs the game and returns the exit code.
 #pragma once
-#include <string>
-
 #include "platform/host.h"
 
 namespace kivo {

@@ -63,7 +63,7 @@ int probe(kivo::Platform& p) {
     setColour(s, 11);
     outTextXY(s, 10, 160, "Magnification 1: the quick brown fox jumps over the lazy dog + 0123456789");
     readKey(p);
-    return 0;
+    return exitStatus(ExitCode::Ok);
 }
 
 }  // namespace
