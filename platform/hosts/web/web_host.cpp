@@ -150,19 +150,10 @@ void postTone(Platform& p, int hz) {
     webPostTone(hz, at, now, static_cast<double>(h.scheduledMs));
 }
 
-void webToneOn(Platform& p, int freqHz) { postTone(p, freqHz); }
-void webToneOff(Platform& p) { postTone(p, 0); }
-
-bool webEnterGraphics(Platform& p) {
-    clearScreen(p.screen);
-    p.graphicsMode = true;
+// The new mode shows at once.
+bool webModeChanged(Platform& p) {
     publish(p, false);
     return true;
-}
-
-void webLeaveGraphics(Platform& p) {
-    p.graphicsMode = false;
-    publish(p, false);
 }
 
 void webReportState(Platform&, std::string_view json) { webPostText("state", std::string(json).c_str()); }
@@ -182,22 +173,14 @@ std::string pageDate() {
     return date;
 }
 
-// The options a page cannot have: it has no files and is itself the host
-// (its games and its record are its download links).
-bool refusedInThePage(std::string_view opt) {
-    return opt == "--pgn" || opt == "--record" || opt == "--replay" || opt == "--headless" || opt == "--keys" ||
-           opt == "--keys-file" || opt == "--screenshot" || opt == "--transcript" || opt == "--tones" ||
-           opt == "--state" || opt == "--max-virtual-ms" || opt == "--fen" || opt == "--fen-level" ||
-           opt == "--computer";
-}
-
 }  // namespace
 
-int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user, FenCheck) {
+int runHosted(int argc, char** argv, const ProgramHooks& program) {
+    const char* programName = program.name;
     auto fail = [&](const std::string& text) {
         webPostText("error", (std::string(programName) + ": " + text).c_str());
-        webPostExit(2);
-        return 2;
+        webPostExit(exitStatus(ExitCode::Usage));
+        return exitStatus(ExitCode::Usage);
     };
     std::vector<char*> args(argv, argv + argc);
     bool clockGiven = false;
@@ -213,41 +196,39 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     if (clockGiven) args.push_back(headlessFlag);
     HostOptions options;
     std::string error;
-    if (!parseHostOptions(static_cast<int>(args.size()), args.data(), options, error)) return fail(error);
+    if (!parseHostOptions(static_cast<int>(args.size()), args.data(), program, options, error)) return fail(error);
     if (options.help) return fail("the page takes ?seed=N and ?clock=HH:MM:SS");
     if (options.version) {
-        webPostText("print", (std::string(programName) + " " + KIVO_VERSION).c_str());
-        webPostExit(0);
-        return 0;
+        webPostText("print", versionLine(program).c_str());
+        webPostExit(exitStatus(ExitCode::Ok));
+        return exitStatus(ExitCode::Ok);
     }
 
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     Platform& p = *platform;
-    p.hasSeed = options.hasSeed;
-    p.seed = options.seed;
+    p.run.hasSeed = options.hasSeed;
+    p.run.seed = options.seed;
     WebHost h;
     if (clockGiven) h.clockOffsetMs = options.clockMs - static_cast<long long>(webLocalMsOfDay());
     h.deadlineMs = webNowMs();
     p.host = &h;
-    p.ops.keyWaiting = webKeyWaiting;
-    p.ops.readKey = webReadKey;
-    p.ops.timeOfDay = webTimeOfDay;
-    p.ops.delayMs = webDelayMs;
-    p.ops.toneOn = webToneOn;
-    p.ops.toneOff = webToneOff;
-    p.ops.enterGraphics = webEnterGraphics;
-    p.ops.leaveGraphics = webLeaveGraphics;
-    p.ops.reportState = webReportState;
-    p.keepGame = webKeepGame;
-    p.gameDate = pageDate();
+    p.ops = HostOps{.keyWaiting = webKeyWaiting,
+                    .readKey = webReadKey,
+                    .timeOfDay = webTimeOfDay,
+                    .delayMs = webDelayMs,
+                    .tone = postTone,
+                    .modeChanged = webModeChanged,
+                    .reportState = webReportState};
+    p.run.keepGame = webKeepGame;
+    p.run.gameDate = pageDate();
     // The record fixes the seed now (from the clock unless ?seed gave one),
     // as the window's --record does.
     KeyRecorder recorder;
     startRecording(p, recorder, RecordSink{webRecordPiece, nullptr});
     publish(p, false);
-    int code = 0;
+    int code = exitStatus(ExitCode::Ok);
     try {
-        code = game(p, user);
+        code = program.game(p);
     } catch (const ExitRequest& e) {
         code = e.code;
     }
