@@ -37,8 +37,8 @@ struct SearchTable {
     inline Hit probe(uint64_t key) const;
     // Keeps what a search of the given draft (plies left) proved; replaces
     // the key's own entry, else an empty one, one of an older search, the
-    // shallowest.
-    inline void store(uint64_t key, int value, uint64_t bound, uint16_t move, int draft);
+    // shallowest. Compiled into the node search's body, as probe is.
+    [[gnu::always_inline]] inline void store(uint64_t key, int value, uint64_t bound, uint16_t move, int draft);
 
     size_t megabytes = 0;
     size_t mask = 0;           // buckets - 1
