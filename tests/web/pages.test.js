@@ -1,7 +1,7 @@
-// The four programs in headless Chromium against the native headless host:
-// the same key script gives the same pictures, game states, tones and exit
-// code; the page stays responsive while the computer thinks; keys behave as
-// players expect (no scrolling), and the touch keypad plays a move.
+// The four programs in headless Chromium against the native headless host,
+// on a first visit to a plain server (no shared memory: one thread): the
+// same key script gives the same pictures, game states, tones and exit
+// code; the page stays responsive while the computer thinks.
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -68,6 +68,8 @@ for (const c of cases) {
       };
       const run = await site.runPage(page, site.parseScript(c.script), { onShot });
       assert.deepEqual(problems, []);
+      // a first visit to a plain server: the plain program, on one thread
+      assert.deepEqual(await page.evaluate(() => [window.kivo.isolated, window.kivo.searchThreads]), [false, 1]);
       assert.equal(run.code, native.code, `${c.name}: exit code`);
       assert.deepEqual(run.states, native.states, `${c.name}: game states`);
       assertSamePictures(c.name, run, native);

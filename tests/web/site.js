@@ -18,11 +18,16 @@ const shotDir = process.env.KIVO_PAGE_SHOTS || path.join(siteDir, '..', 'page-sh
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
   '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
+// The headers of a server set up for cross-origin isolation (what the
+// service worker adds to every response it serves).
+const isolationHeaders = { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' };
+
 // A plain static server on 127.0.0.1 (the OS picks the port). With gzip, it
 // sends FILE.gz in place of FILE to a browser that takes gzip, as servers
-// that serve precompressed files do. It counts the bytes of the bodies it
-// sends (bytes) and the paths asked for (requests).
-async function startServer({ dir = siteDir, gzip = false } = {}) {
+// that serve precompressed files do; with isolate, the isolation headers. It
+// counts the bytes of the bodies it sends (bytes) and the paths asked for
+// (requests).
+async function startServer({ dir = siteDir, gzip = false, isolate = false } = {}) {
   const counts = { bytes: 0, requests: [] };
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
@@ -32,7 +37,8 @@ async function startServer({ dir = siteDir, gzip = false } = {}) {
       res.writeHead(404).end();
       return;
     }
-    const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
+    const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      ...(isolate ? isolationHeaders : {}) };
     let body = file;
     if (gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(`${file}.gz`)) {
       body = `${file}.gz`;

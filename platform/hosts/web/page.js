@@ -32,6 +32,8 @@
     program, frames: 0, drawnFrames: 0, animationFrames: 0, longestFrameGapMs: 0, firstPictureMs: null,
     waiting: false, graphics: false, cursor: null, keysSent: 0, keysTaken: 0,
     states: [], tones: [], exitCode: null, errors: [], audibleTones: 0, runs: 0,
+    // the computer's threads (the cores where the page has shared memory, else 1)
+    isolated: window.crossOriginIsolated === true, searchThreads: null,
     games: [], record: [],  // the finished games in PGN, the replay record's pieces
     // The game waits for a key, has every key sent so far, and the canvas shows its last frame.
     settled: () => kivo.drawnFrames === kivo.frames &&
@@ -248,6 +250,9 @@
         kivo.record.push(m.text);
         showLink(recordLink, true);
         break;
+      case 'search':
+        kivo.searchThreads = m.threads;
+        break;
       case 'print':
         show(m.text, false);
         break;
@@ -281,7 +286,8 @@
     const mine = nextWorker || startWorker();
     nextWorker = null;
     worker = mine;
-    Object.assign(kivo, { exitCode: null, waiting: false, keysSent: 0, keysTaken: 0, states: [], tones: [], errors: [] });
+    Object.assign(kivo, { exitCode: null, waiting: false, keysSent: 0, keysTaken: 0, states: [], tones: [], errors: [],
+      searchThreads: null });
     kivo.record.length = 0;
     ++kivo.runs;
     pendingKeys = [];

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/hosts/options.h"
@@ -63,6 +64,9 @@ EM_JS(void, webPostText, (const char* kind, const char* text), {
 });
 
 EM_JS(void, webPostExit, (int code), { postMessage({type: 'exit', code: code}); });
+
+// How the computer searches here: on how many threads.
+EM_JS(void, webPostSearch, (int threads), { postMessage({type: 'search', threads: threads}); });
 // clang-format on
 
 namespace kivo {
@@ -74,6 +78,23 @@ constexpr double PublishIntervalMs = 16;
 // this far behind (it computed or waited) starts a fresh schedule.
 constexpr double SleepAheadMs = 4;
 constexpr double CatchUpLimitMs = 50;
+// The search's table in the page unless ?hash-mb says otherwise: the page's
+// memory has no large pages, and a table much larger than the processor's
+// page cache covers costs more in misses than it saves in nodes.
+constexpr int PageTableMb = 8;
+
+// The search's threads: ?threads=N or the cores, at most 8, in the threaded
+// program (a page with shared memory); one in the other, where no thread can
+// start.
+int searchThreads(const HostOptions& options) {
+#ifdef __EMSCRIPTEN_PTHREADS__
+    if (options.threads > 0) return options.threads;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+#else
+    (void)options;
+    return 1;
+#endif
+}
 
 struct WebHost {
     Picture picture;
@@ -183,13 +204,14 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
         return exitStatus(ExitCode::Usage);
     };
     std::vector<char*> args(argv, argv + argc);
-    bool clockGiven = false;
+    bool clockGiven = false, tableGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const std::string_view opt = arg.substr(0, arg.find('='));  // --name or --name=value
         if (refusedInThePage(opt))
-            return fail(std::string(opt) + " is not available in the browser (only seed and clock are)");
+            return fail(std::string(opt) + " is not available in the browser (only seed, clock, threads and hash-mb are)");
         if (opt == "--clock") clockGiven = true;
+        if (opt == "--hash-mb") tableGiven = true;
     }
     // The parser takes --clock only with --headless; here it sets the page's clock.
     static char headlessFlag[] = "--headless";
@@ -197,7 +219,7 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
     HostOptions options;
     std::string error;
     if (!parseHostOptions(static_cast<int>(args.size()), args.data(), program, options, error)) return fail(error);
-    if (options.help) return fail("the page takes ?seed=N and ?clock=HH:MM:SS");
+    if (options.help) return fail("the page takes ?seed=N, ?clock=HH:MM:SS, ?threads=N and ?hash-mb=N");
     if (options.version) {
         webPostText("print", versionLine(program).c_str());
         webPostExit(exitStatus(ExitCode::Ok));
@@ -208,6 +230,9 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
     Platform& p = *platform;
     p.run.hasSeed = options.hasSeed;
     p.run.seed = options.seed;
+    p.run.searchThreads = searchThreads(options);
+    p.run.searchTableMb = tableGiven ? options.hashMb : PageTableMb;
+    webPostSearch(p.run.searchThreads);
     WebHost h;
     if (clockGiven) h.clockOffsetMs = options.clockMs - static_cast<long long>(webLocalMsOfDay());
     h.deadlineMs = webNowMs();

@@ -1,7 +1,14 @@
 // The game's side of the page: a dedicated worker that loads one program's
 // module and runs its blocking control flow. Keys arrive as messages; the
 // module awaits them (ASYNCIFY), so this worker's event loop never stops.
+// A page with shared memory (cross-origin isolated: the service worker's
+// headers, or a server's) loads the threaded program from threads/: its
+// search runs on every core, its helper threads in workers of their own.
+// Any other page loads the plain program, which searches on this worker alone.
 'use strict';
+
+const threaded = self.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
+const programDir = threaded ? 'threads/' : '';
 
 const keys = [];
 let keyWaiter = null;
@@ -16,7 +23,7 @@ yieldChannel.port1.onmessage = () => {
 
 // The program's code is fetched and compiled while its script loads.
 function compiled(program) {
-  const response = fetch(`${program}.wasm`, { credentials: 'same-origin' });
+  const response = fetch(`${programDir}${program}.wasm`, { credentials: 'same-origin' });
   if (WebAssembly.compileStreaming) return WebAssembly.compileStreaming(response);
   return response.then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
 }
@@ -30,6 +37,10 @@ function start(program, args) {
       return {};
     },
     arguments: args,
+    // the threaded program's helpers: they load the same script, from here
+    mainScriptUrlOrBlob: new URL(`${programDir}${program}.js`, self.location.href).href,
+    locateFile: (file, dir) => `${dir}${programDir}${file}`,
+    kivoHelperThreads: Math.min(navigator.hardwareConcurrency || 1, 8) - 1,
     kivoKeys: keys,
     kivoAwaitKey: () =>
       keys.length ? Promise.resolve(keys.shift()) : new Promise((resolve) => { keyWaiter = resolve; }),
@@ -41,7 +52,7 @@ function start(program, args) {
     printErr: (text) => postMessage({ type: 'print', text }),
     onAbort: (what) => postMessage({ type: 'error', text: `the program stopped: ${what}` }),
   };
-  importScripts(`${program}.js`);
+  importScripts(`${programDir}${program}.js`);
 }
 
 self.onmessage = (event) => {
