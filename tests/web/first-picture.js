@@ -2,7 +2,8 @@
 // navigation on a local server (median of several fresh loads) and the bytes
 // it takes: served plain (as python3 -m http.server serves the site), served
 // from the .gz copies (as a server that sends precompressed files does), and
-// loaded again from the service worker's cache (nothing from the server).
+// loaded again from the service worker's cache (nothing from the server;
+// isolated, so the threaded program).
 // Then what the first visit also fetches in the background: the whole site,
 // for offline use.
 //   node first-picture.js [LOADS]
@@ -51,11 +52,13 @@ async function load(page, server, url) {
       siteBytes.gzip = server.counts.bytes - before;
       const cached = [];
       for (let i = 0; i < loads; ++i) cached.push(await load(page, server, `${server.url}${program}.html?seed=1`));
+      // from the cache the page is isolated: the threaded program, its helpers started with it
+      const threaded = await page.evaluate(() => window.kivo.isolated);
       await context.close();
       const { plain, gzip } = figures;
       console.log(`${program}: first picture ${plain.ms.toFixed(0)} ms plain (${plain.min.toFixed(0)} to ` +
         `${plain.max.toFixed(0)}), ${gzip.ms.toFixed(0)} ms compressed (${gzip.min.toFixed(0)} to ${gzip.max.toFixed(0)}), ` +
-        `${median(cached.map((r) => r.ms)).toFixed(0)} ms from the cache; ` +
+        `${median(cached.map((r) => r.ms)).toFixed(0)} ms from the cache${threaded ? ' (threaded)' : ''}; ` +
         `${kb(plain.bytes)} plain, ${kb(gzip.bytes)} compressed, ${median(cached.map((r) => r.bytes))} bytes from the cache ` +
         `(medians of ${loads})`);
     }

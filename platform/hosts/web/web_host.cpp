@@ -78,10 +78,6 @@ constexpr double PublishIntervalMs = 16;
 // this far behind (it computed or waited) starts a fresh schedule.
 constexpr double SleepAheadMs = 4;
 constexpr double CatchUpLimitMs = 50;
-// The search's table in the page unless ?hash-mb says otherwise: the page's
-// memory has no large pages, and a table much larger than the processor's
-// page cache covers costs more in misses than it saves in nodes.
-constexpr int PageTableMb = 8;
 
 // The search's threads: ?threads=N or the cores, at most 8, in the threaded
 // program (a page with shared memory); one in the other, where no thread can
@@ -204,14 +200,13 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
         return exitStatus(ExitCode::Usage);
     };
     std::vector<char*> args(argv, argv + argc);
-    bool clockGiven = false, tableGiven = false;
+    bool clockGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const std::string_view opt = arg.substr(0, arg.find('='));  // --name or --name=value
         if (refusedInThePage(opt))
             return fail(std::string(opt) + " is not available in the browser (only seed, clock, threads and hash-mb are)");
         if (opt == "--clock") clockGiven = true;
-        if (opt == "--hash-mb") tableGiven = true;
     }
     // The parser takes --clock only with --headless; here it sets the page's clock.
     static char headlessFlag[] = "--headless";
@@ -231,7 +226,7 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
     p.run.hasSeed = options.hasSeed;
     p.run.seed = options.seed;
     p.run.searchThreads = searchThreads(options);
-    p.run.searchTableMb = tableGiven ? options.hashMb : PageTableMb;
+    p.run.searchTableMb = options.hashMb;
     webPostSearch(p.run.searchThreads);
     WebHost h;
     if (clockGiven) h.clockOffsetMs = options.clockMs - static_cast<long long>(webLocalMsOfDay());
