@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The search's speed in the pages against the native build, on a busy machine.
 
-    tools/web_speed.py [--native build/default] [--web build/web] [--rounds 5]
-                       [--threads 1] [--taskset CPUS]
+    tools/web_speed.py [--native build/default] [--web build/web]... [--rounds 5]
+                       [--page] [--threads 1] [--taskset CPUS] [--hash-mb N] [--web-hash-mb N]
 
 Runs the bench's fast search (`kivo-bench --search fast --max-depth 1`: the
 level-9 positions of TALMIRO and ZORVIK) natively and under Node by turns,
@@ -11,17 +11,18 @@ machine the shortest of several runs is the one least disturbed. Prints per
 program the median of those times, native and web, and their ratio (web speed
 as a fraction of native, 1.0 = as fast), then the ratio over the sums of all
 positions. Both must search the same nodes (a difference is an error) unless
---web-hash-mb gives the web bench a table of another size.
-On one thread it also compares the processor time of each round's two runs,
-each less that of a run without the level-9 positions (the start, the table,
-Node compiling the program), and prints the median ratio of the rounds: a
-busy machine stretches wall-clock times far more than processor times. --threads runs both on N threads (the web bench as built by the web preset's
-threaded variant, build/web/threads); --taskset runs both on those CPUs.
+--web-hash-mb gives the web benches a table of another size (--hash-mb sets
+every bench's). --web may be given
+several times (builds with other flags, say): each round runs each of them,
+so they meet the same load. --page adds the bench in headless Chromium, in
+an isolated page's worker (tests/web/page-bench.js: the threaded build, as
+the threaded pages run it). --threads runs all on N threads (a web build's
+threaded variant is its threads/ folder: --web build/web/threads);
+--taskset runs them on those CPUs.
 """
 import argparse
 import os
 import re
-import resource
 import statistics
 import subprocess
 import sys
@@ -30,68 +31,66 @@ ROW = re.compile(r'^(talmiro|zorvik)\s+(\S+)\s+9\s+\S+\s+-?\d+\s+-\s+-\s+(\d+)\s
 
 
 def run(command):
-    """The level-9 rows of a bench run and the processor time (user and
-    system) the run took."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    """The level-9 rows of a bench run: (program, position) -> (nodes, seconds)."""
     out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
     rows = {}
     for line in out.splitlines():
         m = ROW.match(line)
         if m:
             rows[(m.group(1), m.group(2))] = (int(m.group(3)), float(m.group(4)))
-    return rows, after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+    if not rows:
+        sys.exit(f'web_speed: no level-9 rows from {" ".join(command)}')
+    return rows
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     p.add_argument('--native', default='build/default')
-    p.add_argument('--web', default='build/web')
+    p.add_argument('--web', action='append')
+    p.add_argument('--page', action='store_true')
     p.add_argument('--rounds', type=int, default=5)
     p.add_argument('--threads', type=int, default=1)
     p.add_argument('--taskset')
-    p.add_argument('--web-hash-mb', type=int, help="the web bench's table size (default: the same as native's)")
+    p.add_argument('--hash-mb', type=int, help='the table size of every bench (default: the bench\'s)')
+    p.add_argument('--web-hash-mb', type=int, help="the web benches' table size (default: the same as native's)")
     a = p.parse_args()
+    webs = a.web or ([] if a.page else ['build/web'])
     args = ['--search', 'fast', '--max-depth', '1', '--threads', str(a.threads)]
-    web_dir = a.web if a.threads == 1 else os.path.join(a.web, 'threads')
-    prefix = ['taskset', '-c', a.taskset] if a.taskset else []
+    if a.hash_mb is not None:
+        args += ['--hash-mb', str(a.hash_mb)]
     web_args = args + (['--hash-mb', str(a.web_hash_mb)] if a.web_hash_mb is not None else [])
-    commands = {
-        'native': prefix + [os.path.join(a.native, 'tools', 'kivo-bench')] + args,
-        'web': prefix + ['node', '--no-experimental-fetch', os.path.join(web_dir, 'tools', 'kivo-bench.js')] + web_args,
-    }
-    best = {'native': {}, 'web': {}}
-    ratios = []  # a round's processor-time ratio, native over web
+    prefix = ['taskset', '-c', a.taskset] if a.taskset else []
+    commands = {'native': prefix + [os.path.join(a.native, 'tools', 'kivo-bench')] + args}
+    for web in webs:
+        commands[web] = prefix + ['node', '--no-experimental-fetch', os.path.join(web, 'tools', 'kivo-bench.js')] + web_args
+    if a.page:
+        webs.append('page')
+        here = os.path.dirname(os.path.abspath(__file__))
+        commands['page'] = prefix + ['node', os.path.join(here, '..', 'tests', 'web', 'page-bench.js')] + web_args
+    best = {side: {} for side in commands}
+    loads = []
     for _ in range(a.rounds):
-        cpu = {}
+        loads.append(os.getloadavg()[0])
         for side, command in commands.items():
-            rows, seconds = run(command)
-            if not rows:
-                sys.exit(f'web_speed: no level-9 rows from {" ".join(command)}')
-            for key, (nodes, s) in rows.items():
+            for key, (nodes, seconds) in run(command).items():
                 seen = best[side].get(key)
-                best[side][key] = (nodes, min(s, seen[1]) if seen else s)
-            if a.threads == 1:
-                cpu[side] = seconds - run(command + ['--no-level9'])[1]
-        if cpu:
-            ratios.append(cpu['native'] / cpu['web'])
-    for key, (nodes, _) in best['native'].items():
-        if a.web_hash_mb is None and best['web'].get(key, (None,))[0] != nodes:
-            sys.exit(f'web_speed: {key[0]} {key[1]}: native searched {nodes} nodes, web {best["web"].get(key)}')
-    load = os.getloadavg()[0]
-    print(f'{a.rounds} rounds, {a.threads} thread{"s" if a.threads > 1 else ""}, load {load:.1f} on {os.cpu_count()} cores'
-          + (f', CPUs {a.taskset}' if a.taskset else '')
+                best[side][key] = (nodes, min(seconds, seen[1]) if seen else seconds)
+    native = best['native']
+    print(f'{a.rounds} rounds, {a.threads} thread{"s" if a.threads > 1 else ""}, load {min(loads):.1f} to '
+          f'{max(loads):.1f} on {os.cpu_count()} cores' + (f', CPUs {a.taskset}' if a.taskset else '')
           + (f', web table {a.web_hash_mb} MB' if a.web_hash_mb is not None else ''))
-    for program in ('talmiro', 'zorvik'):
-        n = statistics.median(s for (prog, _), (_, s) in best['native'].items() if prog == program)
-        w = statistics.median(s for (prog, _), (_, s) in best['web'].items() if prog == program)
-        print(f'{program} depth 9 median: native {n:.3f} s, web {w:.3f} s, web speed {n / w:.2f}x native')
-    n = sum(s for _, s in best['native'].values())
-    w = sum(s for _, s in best['web'].values())
-    print(f'all level-9 positions: native {n:.3f} s, web {w:.3f} s, web speed {n / w:.2f}x native')
-    if ratios:
-        print(f'processor time of the level-9 searches: web speed {statistics.median(ratios):.2f}x native '
-              f'(median of the rounds; {min(ratios):.2f} to {max(ratios):.2f})')
+    for web in webs:
+        for key, (nodes, _) in native.items():
+            if a.web_hash_mb is None and best[web].get(key, (None,))[0] != nodes:
+                sys.exit(f'web_speed: {key[0]} {key[1]}: native searched {nodes} nodes, {web} {best[web].get(key)}')
+        print(f'{web}:')
+        for program in ('talmiro', 'zorvik'):
+            n = statistics.median(s for (prog, _), (_, s) in native.items() if prog == program)
+            w = statistics.median(s for (prog, _), (_, s) in best[web].items() if prog == program)
+            print(f'  {program} depth 9 median: native {n:.3f} s, web {w:.3f} s, web speed {n / w:.2f}x native')
+        n = sum(s for _, s in native.values())
+        w = sum(s for _, s in best[web].values())
+        print(f'  all level-9 positions: native {n:.3f} s, web {w:.3f} s, web speed {n / w:.2f}x native')
 
 
 if __name__ == '__main__':

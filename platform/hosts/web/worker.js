@@ -13,6 +13,40 @@ const programDir = threaded ? 'threads/' : '';
 const keys = [];
 let keyWaiter = null;
 
+// The threaded program's helper threads are a pool of workers, one fewer
+// than the search's threads (?threads=N, else the cores, at most 8), that
+// load beside the program without holding up its first picture. Keys wait
+// until they all have loaded: a search starts only after a key, and a helper
+// still loading then would never start (it reports to this worker's event
+// loop, which the search holds), nor would the search end.
+let helpersLoaded = !threaded;
+const heldKeys = [];
+
+function helperThreads(args) {
+  const given = args.indexOf('--threads');
+  const threads = given >= 0 ? Number(args[given + 1]) : Math.min(navigator.hardwareConcurrency || 1, 8);
+  return Number.isInteger(threads) && threads >= 1 && threads <= 64 ? threads - 1 : 0;
+}
+
+function whenHelpersLoaded() {
+  const pool = self.Module.PThread ? self.Module.PThread.unusedWorkers : [];
+  if (pool.every((w) => w.loaded)) {
+    helpersLoaded = true;
+    takeKeys(heldKeys.splice(0));
+  } else {
+    setTimeout(whenHelpersLoaded, 5);
+  }
+}
+
+function takeKeys(bytes) {
+  keys.push(...bytes);
+  if (keyWaiter && keys.length) {
+    const resume = keyWaiter;
+    keyWaiter = null;
+    resume(keys.shift());
+  }
+}
+
 // A yield that lets queued messages in, without a timer's minimum delay.
 const yieldChannel = new MessageChannel();
 const yielders = [];
@@ -40,7 +74,7 @@ function start(program, args) {
     // the threaded program's helpers: they load the same script, from here
     mainScriptUrlOrBlob: new URL(`${programDir}${program}.js`, self.location.href).href,
     locateFile: (file, dir) => `${dir}${programDir}${file}`,
-    kivoHelperThreads: Math.min(navigator.hardwareConcurrency || 1, 8) - 1,
+    kivoHelperThreads: helperThreads(args),
     kivoKeys: keys,
     kivoAwaitKey: () =>
       keys.length ? Promise.resolve(keys.shift()) : new Promise((resolve) => { keyWaiter = resolve; }),
@@ -53,6 +87,7 @@ function start(program, args) {
     onAbort: (what) => postMessage({ type: 'error', text: `the program stopped: ${what}` }),
   };
   importScripts(`${programDir}${program}.js`);
+  if (!helpersLoaded) whenHelpersLoaded();
 }
 
 self.onmessage = (event) => {
@@ -60,11 +95,7 @@ self.onmessage = (event) => {
   if (m.type === 'start') {
     start(m.program, m.args);
   } else if (m.type === 'keys') {
-    keys.push(...m.bytes);
-    if (keyWaiter && keys.length) {
-      const resume = keyWaiter;
-      keyWaiter = null;
-      resume(keys.shift());
-    }
+    if (helpersLoaded) takeKeys(m.bytes);
+    else heldKeys.push(...m.bytes);
   }
 };
