@@ -40,10 +40,17 @@ replay_signature() {
   cmake --build --preset debug -j"$jobs" --target kivo kivopos talmiro zorvik
   tests/replay/signature.sh build/default build/debug build/asan
 }
-# The web build, then headless Chromium against the native build.
+# The web build, then headless Chromium against the native build. A stale
+# pattern in the list of functions kept out of ASYNCIFY's instrumentation
+# (one that matches nothing after a rename or a split) fails the build: what
+# it meant to name would run instrumented, slower.
 pages() {
   cmake --preset web >/dev/null
-  cmake --build --preset web -j"$jobs"
+  cmake --build --preset web -j"$jobs" 2>&1 | tee build/web/build.log
+  if grep -q 'removelist contained a non-matching pattern' build/web/build.log; then
+    echo "web: a pattern of platform/hosts/web/no_unwind.json matches no function"
+    return 1
+  fi
   cd tests/web
   npm ci --no-audit --no-fund
   npm test

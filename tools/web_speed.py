@@ -10,9 +10,10 @@ ROUNDS times each, and keeps every position's shortest time: on a shared
 machine the shortest of several runs is the one least disturbed. Prints per
 program the median of those times, native and web, and their ratio (web speed
 as a fraction of native, 1.0 = as fast), then the ratio over the sums of all
-positions. Both must search the same nodes (a difference is an error) unless
---web-hash-mb gives the web benches a table of another size (--hash-mb sets
-every bench's). --web may be given
+positions. On one thread both must search the same nodes (a difference is
+an error) unless --web-hash-mb gives the web benches a table of another size
+(--hash-mb sets every bench's); on several, the helpers' share of the work,
+and so the count, varies from run to run. --web may be given
 several times (builds with other flags, say): each round runs each of them,
 so they meet the same load. --page adds the bench in headless Chromium, in
 an isolated page's worker (tests/web/page-bench.js: the threaded build, as
@@ -81,7 +82,7 @@ def main():
           + (f', web table {a.web_hash_mb} MB' if a.web_hash_mb is not None else ''))
     for web in webs:
         for key, (nodes, _) in native.items():
-            if a.web_hash_mb is None and best[web].get(key, (None,))[0] != nodes:
+            if a.web_hash_mb is None and a.threads == 1 and best[web].get(key, (None,))[0] != nodes:
                 sys.exit(f'web_speed: {key[0]} {key[1]}: native searched {nodes} nodes, {web} {best[web].get(key)}')
         print(f'{web}:')
         for program in ('talmiro', 'zorvik'):
