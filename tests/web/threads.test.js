@@ -53,6 +53,27 @@ test('the service worker isolates the page from the second visit: the search run
   }
 });
 
+// Without shared memory (a plain server, no service worker yet or ever) the
+// page must still play: the plain program on one thread, whatever ?threads
+// asks for, with no helper pool for its keys to wait on.
+test('a page without isolation plays on one thread, ?threads=4 or not', async () => {
+  const server = await site.startServer();
+  const context = await env.browser.newContext({ serviceWorkers: 'block' });
+  try {
+    const page = await context.newPage();
+    await page.goto(`${server.url}talmiro.html?seed=3&threads=4`);
+    await page.waitForFunction(() => window.kivo.searchThreads !== null);
+    assert.deepEqual(await search(page), { isolated: false, threads: 1 });
+    assert.equal(await page.evaluate(() => typeof SharedArrayBuffer), 'undefined', 'no shared memory');
+    await playsAsNative(page, 'not-isolated');
+    assert.ok(!server.counts.requests.some((r) => r.startsWith('threads/')),
+      `the threaded program was not fetched: ${server.counts.requests}`);
+  } finally {
+    await context.close();
+    await server.close();
+  }
+});
+
 test('a server that sends the isolation headers gets the threads at once (?threads=3)', async () => {
   const server = await site.startServer({ isolate: true });
   const context = await env.browser.newContext();
