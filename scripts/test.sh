@@ -46,11 +46,8 @@ replay_signature() {
 # it meant to name would run instrumented, slower.
 pages() {
   cmake --preset web >/dev/null
-  cmake --build --preset web -j"$jobs" 2>&1 | tee build/web/build.log
-  if grep -q 'removelist contained a non-matching pattern' build/web/build.log; then
-    echo "web: a pattern of platform/hosts/web/no_unwind.json matches no function"
-    return 1
-  fi
+  cmake --build --preset web -j"$jobs" 2>&1 | awk '{ print } /removelist contained a non-matching pattern/ { stale = 1 }
+    END { if (stale) { print "web: a pattern of platform/hosts/web/no_unwind.json matches no function"; exit 1 } }'
   cd tests/web
   npm ci --no-audit --no-fund
   npm test
