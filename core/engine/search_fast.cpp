@@ -851,6 +851,7 @@ template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     if (c.split && stopped(c.split)) return lo;  // nobody reads it
+    if (searchHalted(c.g.search)) return lo;     // a cut search: nobody reads it
     uint16_t bestMove = kNoMove;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     // A window reaching past a won king needs the generation order. Most
@@ -881,6 +882,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (anyOrder && hit.move != kNoMove) hashMoveFirst(l, hit.move);
     const int r = expand<N, W>(c, ply, lo, hi, l, bestMove);
     if (c.split && stopped(c.split)) return r;  // perhaps not a value at all
+    if (searchHalted(c.g.search)) return r;
     if (r <= lo) store(*c.table, key, lo, kUpper, bestMove, c.depth - ply);
     else if (r >= hi) store(*c.table, key, hi, kLower, bestMove, c.depth - ply);
     else store(*c.table, key, r, kExact, bestMove, c.depth - ply);
@@ -1525,6 +1527,12 @@ template <int N, bool W>
 i16 root(Ctx<N>& c, Move& out) {
     MoveList l;
     generate<N, W>(c, l);
+    if (c.g.search.rootMoves) {
+        int kept = 0;
+        for (int i = 0; i < l.n; ++i)
+            if (rootMayTry(c.g.search, asMove(l.m[i]))) l.m[kept++] = l.m[i];
+        l.n = kept;
+    }
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     const int threads = 1;  // a thread would abort there
 #else
