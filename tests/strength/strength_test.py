@@ -194,6 +194,18 @@ class MatchTest(unittest.TestCase):
             fens = [c.split() for c in re.findall(r"\{([^}]*)\}", game) if "/" in c]
             self.assertEqual(fens[-1][:2], final[:2])
         self.assertIn("| sf-depth1-skill0 |", proc.stdout)
+        # the results make the table again, and a run merged twice counts once
+        again = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, again)
+        fit = subprocess.run([sys.executable, TOOL, "--program", "check", "--out", again,
+                              "--merge", out, "--merge", out, "--fit-only"],
+                             capture_output=True, text=True, timeout=60)
+        self.assertEqual(fit.returncode, 0, fit.stderr)
+        with open(os.path.join(again, "results.jsonl")) as f:
+            self.assertEqual(len(f.readlines()), 2)
+        row = [l for l in proc.stdout.splitlines() if l.startswith("| sf-depth1-skill0 |")]
+        self.assertEqual(row, [l for l in fit.stdout.splitlines()
+                               if l.startswith("| sf-depth1-skill0 |")])
 
     def test_faults_lose_and_are_reported(self):
         cases = [("illegal", "illegal move 'e2e5'"), ("crash", "crash"), ("hang", "hang")]
