@@ -197,12 +197,18 @@ class MatchTest(unittest.TestCase):
         # the results make the table again, and a run merged twice counts once
         again = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, again)
+        compact = os.path.join(again, "compact.jsonl.gz")
         fit = subprocess.run([sys.executable, TOOL, "--program", "check", "--out", again,
-                              "--merge", out, "--merge", out, "--fit-only"],
-                             capture_output=True, text=True, timeout=60)
+                              "--merge", out, "--merge", out, "--fit-only",
+                              "--save-results", compact], capture_output=True, text=True, timeout=60)
         self.assertEqual(fit.returncode, 0, fit.stderr)
         with open(os.path.join(again, "results.jsonl")) as f:
             self.assertEqual(len(f.readlines()), 2)
+        third = os.path.join(again, "third")
+        refit = subprocess.run([sys.executable, TOOL, "--program", "check", "--out", third,
+                                "--merge", compact, "--fit-only"], capture_output=True, text=True,
+                               timeout=60)
+        self.assertEqual(refit.stdout, fit.stdout)
         row = [l for l in proc.stdout.splitlines() if l.startswith("| sf-depth1-skill0 |")]
         self.assertEqual(row, [l for l in fit.stdout.splitlines()
                                if l.startswith("| sf-depth1-skill0 |")])
