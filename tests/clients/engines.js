@@ -16,6 +16,14 @@ const zorvikIni = path.join(__dirname, 'zorvik.ini');
 // A process that talks in lines; expect() waits for the next line matching
 // a pattern, taking every line up to it. A line that never comes fails the
 // test after limitMs: an engine that hangs.
+const running = new Set();
+
+// Ends every process a test left running (one that failed half-way).
+function stopAll() {
+  for (const p of running) p.p.kill('SIGKILL');
+  running.clear();
+}
+
 class LineProcess {
   constructor(command, args = [], name = path.basename(command)) {
     this.name = name;
@@ -30,7 +38,9 @@ class LineProcess {
       this.lines.push(line);
       this.wake();
     });
+    running.add(this);
     this.p.on('exit', (code, signal) => {
+      running.delete(this);
       this.exited = { code, signal };
       this.wake();
     });
@@ -229,5 +239,5 @@ async function playGame({ white, black, referee, fen, maxPlies = 600 }) {
 }
 
 module.exports = {
-  LineProcess, UciPlayer, XBoardPlayer, ChessReferee, FairyReferee, playGame, program, games, zorvikIni, build,
+  stopAll, LineProcess, UciPlayer, XBoardPlayer, ChessReferee, FairyReferee, playGame, program, games, zorvikIni, build,
 };

@@ -5,8 +5,10 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const {
-  UciPlayer, XBoardPlayer, ChessReferee, FairyReferee, playGame, program, games, zorvikIni,
+  stopAll, UciPlayer, XBoardPlayer, ChessReferee, FairyReferee, playGame, program, games, zorvikIni,
 } = require('./engines');
+
+test.afterEach(stopAll);
 
 const stockfish = () => new UciPlayer(`${games}/stockfish`, [], { options: { Threads: 1, Hash: 16 }, go: 'go depth 4', name: 'stockfish' });
 const kivoUci = (level, seed) => new UciPlayer(program('kivo'), ['--engine'],
