@@ -6,7 +6,7 @@
 # and Fairy-Stockfish's, KIVOPOS's mates checked by Stockfish, the level's
 # move against the headless game's, and bad input to the real binary
 # (tests/clients/positions.test.js).
-# tools: node stockfish fairy-stockfish polyglot
+# tools: node /usr/games/stockfish /usr/games/fairy-stockfish /usr/games/polyglot
 set -u
 build=${1:?usage: engine_clients.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
