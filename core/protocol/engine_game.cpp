@@ -91,10 +91,29 @@ chess::Board startBoard(const VariantRules& rules, const chess::Ruleset& rs) {
     return b;
 }
 
+// The GUI's time as the game's time limit of the engine's side (the side to
+// move): the last-minute rule reads used minutes against a limit, so a
+// last minute of the limit, its seconds used those the GUI's time lacks.
+void setClock(GameState& g, const GuiClock& clock) {
+    g.timeLimitOn = clock.given;
+    if (!clock.given) return;
+    g.humanSide = !g.sideToMove;
+    ClockTime used;
+    i16 limit = 2;  // more than a minute left
+    if (clock.remainingMs <= 60000) {
+        limit = 1;
+        used.seconds = static_cast<uint16_t>(std::clamp((60000 - clock.remainingMs) / 1000, 0LL, 59LL));
+    }
+    (g.sideToMove ? g.whiteClock : g.blackClock) = used;
+    (g.sideToMove ? g.whiteLimit : g.blackLimit) = limit;
+}
+
 // The program's depth policy and score test after a turn, as its turn loop
-// runs them (the game's end is the GUI's to decide).
+// runs them (the game's end is the GUI's to decide), with the clock of the
+// engine's search.
 void runPolicy(EngineGame& e) {
     GameState& g = e.g;
+    setClock(g, e.clock);
     if (e.rules->updateSearchDepth) {
         e.rules->updateSearchDepth(g);
     } else {
@@ -213,30 +232,23 @@ bool takeBack(EngineGame& e) {
     return true;
 }
 
-void prepareSearch(EngineGame& e, int level, const GuiClock& clock) {
+GameState searchState(EngineGame& e, int level, const GuiClock& clock) {
     GameState& g = e.g;
-    const VariantRules& r = *e.rules;
     if (g.level != level) {
         // a new level starts from its own depth
         g.level = static_cast<i16>(level);
-        if (r.startDepthIsLevel) g.searchDepth = g.level;
+        if (e.rules->startDepthIsLevel) g.searchDepth = g.level;
     }
-    // the engine plays the side to move; the GUI's time is its time limit
-    g.humanSide = !g.sideToMove;
-    g.timeLimitOn = clock.given;
-    if (clock.given) {
-        // The last-minute rule reads used minutes against a limit: a last
-        // minute of the limit, its seconds used those the GUI's time lacks.
-        ClockTime used;
-        i16 limit = 2;  // more than a minute left
-        if (clock.remainingMs <= 60000) {
-            limit = 1;
-            used.seconds = static_cast<uint16_t>(std::clamp((60000 - clock.remainingMs) / 1000, 0LL, 59LL));
-        }
-        (g.sideToMove ? g.whiteClock : g.blackClock) = used;
-        (g.sideToMove ? g.whiteLimit : g.blackLimit) = limit;
-    }
-    if (e.policyPending) runPolicy(e);
+    e.clock = clock;
+    EngineGame at = e;
+    if (at.policyPending) runPolicy(at);
+    // the GUI's time, from the first move on (a game's own clock cannot be
+    // in its last minute before the first turn has ended)
+    setClock(at.g, clock);
+    if (clock.given) applyLastMinuteRule(at.g);
+    // the engine plays the side to move
+    at.g.humanSide = !at.g.sideToMove;
+    return at.g;
 }
 
 std::string gameEnd(const EngineGame& e) {

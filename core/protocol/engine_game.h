@@ -29,6 +29,7 @@ struct EngineGame {
     std::vector<chess::StdMove> moves;  // played since start
     std::vector<bool> ownMoves;         // which of them the engine played
     bool policyPending = false;  // the depth policy of the last turn has not run
+    GuiClock clock;              // the clock of the last search, for that policy
 };
 
 // A game of these rules from their start position (8x8 programs without one:
@@ -50,10 +51,11 @@ void playMove(EngineGame& e, const chess::StdMove& m, bool own);
 // there is none.
 bool takeBack(EngineGame& e);
 
-// Before the engine searches for the side to move: the level, the GUI's clock
-// as the game's time limit, and the turn bookkeeping still due. Sets
-// g.searchDepth as the program would for this move.
-void prepareSearch(EngineGame& e, int level, const GuiClock& clock);
+// The program's state for a search of the side to move at this level, the
+// GUI's clock as the game's time limit: its searchDepth is the one the
+// program would search this move at. The game keeps the level and the clock
+// for the bookkeeping of this turn, which runs when the next move is played.
+GameState searchState(EngineGame& e, int level, const GuiClock& clock);
 
 std::vector<chess::StdMove> legalMoves(const EngineGame& e);
 // The program's move for a standard one, and the legal move for the

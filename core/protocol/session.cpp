@@ -57,8 +57,8 @@ Session::Session(const VariantRules& r, Output& o) : rules(r), out(o) {
 Session::~Session() { abortSearch(); }
 
 void Session::applySearchSettings() {
-    game.g.search.threads = options.threads;
-    game.g.search.tableMb = options.hashMb;
+    game.g.search.threads = std::min(options.threads, limits.maxThreads);
+    game.g.search.tableMb = std::min(options.hashMb, limits.maxHashMb);
 }
 
 void Session::newGame() {
@@ -107,14 +107,16 @@ void Session::startSearch(int level, int depth, bool infinite, const TimeControl
     GuiClock clock;
     clock.given = tc.clock;
     clock.remainingMs = tc.remainingMs;
-    prepareSearch(game, level, clock);
+    EngineGame now = game;
+    now.g = searchState(game, level, clock);
     SearchRequest request;
-    request.maxDepth = depth > 0 ? std::min(depth, MaxSearchDepth) : std::max<int>(1, game.g.searchDepth);
+    request.maxDepth = depth > 0 ? depth : std::max<int>(1, now.g.searchDepth);
+    request.maxDepth = std::min(request.maxDepth, limits.maxDepth);
     request.infinite = infinite;
     request.deadlineMs = infinite ? -1 : moveDeadlineMs(tc);
     request.nodes = nodes;
     request.searchMoves = std::move(searchMoves);
-    searcher.start(game, std::move(request), std::move(onIteration),
+    searcher.start(now, std::move(request), std::move(onIteration),
                    [this, onDone = std::move(onDone)](const Iteration& it, const GameState& after) {
                        // what the search changed in the game's state: the
                        // generator, the counts it keeps from search to search

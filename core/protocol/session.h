@@ -38,6 +38,14 @@ long long moveDeadlineMs(const TimeControl& t);
 // The largest depth a search may be asked for.
 constexpr int MaxSearchDepth = 30;
 
+// Bounds on what the commands may ask for (the fuzz harness keeps each
+// input short with lower ones).
+struct SessionLimits {
+    int maxDepth = MaxSearchDepth;  // of a search and of perft
+    int maxHashMb = 4096;
+    int maxThreads = 64;
+};
+
 struct Session {
     Session(const VariantRules& rules, Output& out);
     ~Session();
@@ -47,6 +55,7 @@ struct Session {
     const VariantRules& rules;
     Output& out;
     EngineOptions options;
+    SessionLimits limits;
     EngineGame game;
     Searcher searcher;
     // The program's name as engines give it ("KIVO 1.0.0") and its variant

@@ -212,7 +212,7 @@ std::string Uci::infoLine(const Iteration& it, bool whiteToMove) const {
 }
 
 void Uci::perft(int depth) {
-    constexpr int MostPerft = 6;
+    const int MostPerft = std::min(6, s_.limits.maxDepth);
     if (depth < 1 || depth > MostPerft) {
         s_.out.line("info string go perft takes a depth from 1 to " + std::to_string(MostPerft));
         return;

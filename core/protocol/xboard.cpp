@@ -52,7 +52,7 @@ bool XBoard::handle(std::string_view line) {
         // answered once every command before it is done: the engine's own
         // move first; an analysis goes on
         if (thinking_) s_.searcher.wait();
-        s_.out.line("pong" + std::string(w.size() > 1 ? " " + std::string(w[1]) : ""));
+        s_.out.line("pong" + std::string(w.size() > 1 ? " " + printable(w[1]) : ""));
     } else if (c == "protover") {
         features();
     } else if (ignored(c)) {

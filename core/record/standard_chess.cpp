@@ -138,6 +138,10 @@ Ruleset rulesetOf(const VariantRules& r) {
     s.castling = r.castling == Castling::KingTwoFiles && r.boardSide == 8;
     for (const PromotionChoice& c : r.promotionChoices) s.promotesTo[kindOf(c.code, r)] = true;
     s.promotesTo[kindOf(r.autoPromotionCode, r)] = true;
+    // on the 8x8 board the rules are standard chess's: a pawn may become any
+    // piece, whatever the program itself would choose
+    if (r.boardSide == 8)
+        for (int k = Knight; k <= Queen; ++k) s.promotesTo[k] = true;
     s.promotesTo[None] = s.promotesTo[Pawn] = s.promotesTo[King] = false;
     // the start position's kinds and the promotion pieces; a typed-in start
     // position may hold any

@@ -113,6 +113,13 @@ bool setComputer(HostOptions& o, const std::string& value, std::string& error) {
     return false;
 }
 
+// The engine mode is the program's own (its main takes it before the
+// hosts): it is never one option among others.
+bool engineAlone(HostOptions&, const std::string&, std::string& error) {
+    error = "--engine takes no other option";
+    return false;
+}
+
 template <std::string HostOptions::*Field>
 bool setFile(HostOptions& o, const std::string& value, std::string&) {
     o.*Field = value;
@@ -159,6 +166,9 @@ const OptionRow kOptions[] = {
     {"--fen-level", "N", false, setFenLevel, "(with --fen) the level 1 to 5, in place of the level question"},
     {"--computer", "SIDE", false, setComputer,
      "(with --fen) white, black or both (default: the side to move)"},
+    {"--engine", "", false, engineAlone,
+     "(alone) a chess engine: UCI or XBoard on standard input and output,\n"
+     "no window and no sound"},
     {"--help", "", false, setHelp, "this text"},
     {"--version", "", false, setVersion, "the program's name and version"},
 };
