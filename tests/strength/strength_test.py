@@ -238,7 +238,7 @@ class MatchTest(unittest.TestCase):
 
     def test_a_zorvik_match(self):
         proc, records, out = self.run_tool("--program", "zorvik", "--openings", "1",
-                                           "--match", "fsf-depth1-skill-10", "random")
+                                           "--match", "fsf-depth1-skill-5", "random")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual(len(records), 2)
         with open(os.path.join(out, "games-zorvik.pgn")) as f:
