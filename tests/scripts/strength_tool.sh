@@ -5,7 +5,7 @@
 # mover and engines that play an illegal move, crash or hang. The engines
 # come from Debian's stockfish, fairy-stockfish and pgn-extract packages
 # (in /usr/games, which the tool looks in).
-# tools: python3
+# tools: python3 /usr/games/stockfish /usr/games/fairy-stockfish /usr/games/pgn-extract
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
