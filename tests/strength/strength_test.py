@@ -134,12 +134,7 @@ class RulesTest(unittest.TestCase):
                                               after["checkers"], after["legal"]), want)
 
     def test_zorvik_board_of_the_variant_file(self):
-        work = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, work)
-        ini = os.path.join(work, "variants.ini")
-        with open(ini, "w") as f:
-            f.write(strength.ZORVIK_VARIANT_INI)
-        referee = strength.Referee("zorvik", ini)
+        referee = strength.Referee("zorvik", strength.ZORVIK_RULES)
         self.addCleanup(referee.close)
         self.assertEqual(referee.start_fen, "rbnkbr/pppppp/6/6/PPPPPP/RBNKBR w - - 0 1")
         start = referee.state([])
