@@ -9,4 +9,4 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-cd "$root" && python3 -m unittest tests/strength/strength_test.py
+cd "$root" && PYTHONDONTWRITEBYTECODE=1 python3 -m unittest tests/strength/strength_test.py

@@ -19,8 +19,8 @@ TOOL = os.path.join(ROOT, "tools", "strength")
 FAKE = os.path.join(HERE, "fake_uci.py")
 
 loader = importlib.machinery.SourceFileLoader("strength", TOOL)
-spec = importlib.util.spec_from_loader("strength", loader)
-strength = importlib.util.module_from_spec(spec)
+module_spec = importlib.util.spec_from_loader("strength", loader)
+strength = importlib.util.module_from_spec(module_spec)
 loader.exec_module(strength)
 
 
