@@ -148,6 +148,27 @@ class RulesTest(unittest.TestCase):
         self.assertNotIn("d1a1", promote["legal"])
 
 
+class ReadmeTableTest(unittest.TestCase):
+    def test_the_readme_table_is_the_fit_of_the_kept_results(self):
+        with open(os.path.join(ROOT, "README.md")) as f:
+            readme = f.read()
+        section = readme.split("### The table", 1)[1].split("\n## ", 1)[0]
+        claimed = {tuple(c.strip() for c in line.strip("|").split("|")[:5])
+                   for line in section.splitlines()
+                   if re.match(r"\| (kivo|kivopos|talmiro|zorvik) \| \d", line)}
+        self.assertEqual(len(claimed), 5 + 5 + 9 + 9)
+        out = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, out)
+        fit = subprocess.run([sys.executable, TOOL, "--program", "all", "--out", out, "--merge",
+                              os.path.join(ROOT, "tools", "strength_results.jsonl.gz"),
+                              "--fit-only"], capture_output=True, text=True, timeout=120)
+        self.assertEqual(fit.returncode, 0, fit.stderr)
+        made = {tuple(c.strip() for c in line.strip("|").split("|")[:5])
+                for line in fit.stdout.splitlines()
+                if re.match(r"\| (kivo|kivopos|talmiro|zorvik) \| \d", line)}
+        self.assertEqual(claimed, made)
+
+
 class MatchTest(unittest.TestCase):
     """Whole mini-matches through the command line."""
 
