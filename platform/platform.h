@@ -18,6 +18,10 @@ struct TimeOfDay {
 
 struct Platform;
 
+// What a game's PGN text is: the whole of a finished game, or the game in
+// progress as far as it went.
+enum class GameText { Finished, SoFar };
+
 struct HostOps {
     bool (*keyWaiting)(Platform&) = nullptr;
     int (*readKey)(Platform&) = nullptr;  // blocks until a key; 0..255
@@ -44,10 +48,15 @@ struct RunSettings {
     std::string startFen;
     int startFenLevel = 0;      // 0: the level is asked
     std::string startComputer;  // "white", "black", "both" or "": the side to move
-    // Keeping games (--pgn): the host's sink for every finished game as PGN
-    // text, with its own context; null: no game is kept. gameDate is the date
-    // the games carry ("????.??.??" where the host keeps no calendar).
-    void (*keepGame)(Platform&, std::string_view pgn) = nullptr;
+    // Keeping games (--pgn): the host's sink for the games as PGN text, with
+    // its own context; null: no game is kept. A finished game comes once, the
+    // moment it ends. The game in progress comes after each of its moves, as
+    // far as it went (with [Result "*"] and no result after its moves), each
+    // time in place of the one before: when the run ends before the game,
+    // the host writes it with a note of how the run ended (cutOffGame,
+    // platform/host.h). gameDate is the date the games carry ("????.??.??"
+    // where the host keeps no calendar).
+    void (*keepGame)(Platform&, std::string_view pgn, GameText text) = nullptr;
     void* keepGameContext = nullptr;
     std::string gameDate = "????.??.??";
     // A layer between the game and the host's ops (recording or replaying

@@ -122,7 +122,6 @@ void playOneGame(GameState& g) {
     startGame(g);
     showGameScreen(g);
     runTurnLoop(g);
-    keepGame(g);
     reportState(*g.platform, stateJson(g));
     if (g.soundOn) playEndTune(g);
 }
@@ -130,28 +129,47 @@ void playOneGame(GameState& g) {
 void runTurnLoop(GameState& g) {
     Platform& p = *g.platform;
     const VariantRules& r = *g.rules;
-    do {
-        g.turnStart = timeOfDay(p);
-        playTurn(g);
-        if (g.bothSidesSame) g.humanSide = !g.humanSide;
-        g.turnEnd = timeOfDay(p);
-        updateClocks(g);
-        g.previousScore = g.lastScore;
-        g.sideToMove = !g.sideToMove;
-        g.halfMoveCount = wrap16(g.halfMoveCount + 1);
-        if (r.updateSearchDepth) {
-            // The program's own policy includes its time-out and score tests.
-            r.updateSearchDepth(g);
-        } else {
-            updateSearchDepth(g);
-            if (g.timeLimitOn) timeOutTest(g);
-            testMateScore(g);
-        }
-        if (keyWaiting(p)) {
-            g.lastKey = static_cast<char>(readKey(p));
-            if (g.lastKey == keys::Esc) g.gameOver = true;
-        }
-    } while (!g.gameOver);
+    // The game goes to the host's game file the moment it ends, and as far
+    // as it went after every turn, so that a run ended at any point (the
+    // key test below, a question, a signal, a closed window) keeps it.
+    PgnGame record(g);
+    bool kept = false;
+    auto keep = [&] {
+        if (kept) return;
+        kept = g.gameOver;
+        keepGame(g, record, g.gameOver ? GameText::Finished : GameText::SoFar);
+    };
+    try {
+        do {
+            g.turnStart = timeOfDay(p);
+            playTurn(g);
+            if (g.bothSidesSame) g.humanSide = !g.humanSide;
+            g.turnEnd = timeOfDay(p);
+            updateClocks(g);
+            g.previousScore = g.lastScore;
+            g.sideToMove = !g.sideToMove;
+            g.halfMoveCount = wrap16(g.halfMoveCount + 1);
+            if (r.updateSearchDepth) {
+                // The program's own policy includes its time-out and score tests.
+                r.updateSearchDepth(g);
+            } else {
+                updateSearchDepth(g);
+                if (g.timeLimitOn) timeOutTest(g);
+                testMateScore(g);
+            }
+            keep();
+            if (keyWaiting(p)) {
+                g.lastKey = static_cast<char>(readKey(p));
+                if (g.lastKey == keys::Esc) g.gameOver = true;
+            }
+        } while (!g.gameOver);
+        keep();
+    } catch (const ExitRequest&) {
+        // The run ends: the game as it stands (a move in the middle of its
+        // display included).
+        keep();
+        throw;
+    }
 }
 
 int runProgram(GameState& g) {

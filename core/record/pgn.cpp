@@ -73,58 +73,64 @@ void addComment(std::vector<std::string>& words, const std::string& text) {
 
 }  // namespace
 
-std::string gamePgn(const GameState& g, std::string_view date) {
+PgnGame::PgnGame(const GameState& g)
+    : rules_(rulesetOf(*g.rules)), start_(boardOf(g.startPosition, *g.rules, rules_, g.gameStartWhite)),
+      board_(start_) {
     const VariantRules& r = *g.rules;
-    const Ruleset rules = rulesetOf(r);
-    const Board start = boardOf(g.startPosition, r, rules, g.gameStartWhite);
-    Board board = start;
-    const Position* before = &g.startPosition;  // the board before the move at hand
+    if (r.pgnVariantNote) addComment(words_, r.pgnVariantNote);
+    if (g.timeLimitOn && g.whiteLimit != g.blackLimit)
+        addComment(words_, "time limits: White " + std::to_string(g.whiteLimit) + " minutes, Black " +
+                               std::to_string(g.blackLimit) + " minutes");
+    inRules_ = positionLegal(start_);
+    if (inRules_ && legalMoves(board_, rules_).empty()) {
+        standardEnd_ = !inCheck(board_, board_.whiteToMove) ? "1/2-1/2" : board_.whiteToMove ? "0-1" : "1-0";
+        inRules_ = false;
+    }
+}
 
-    std::vector<std::string> words;
-    if (r.pgnVariantNote) addComment(words, r.pgnVariantNote);
-    const bool timeControlEqual = g.whiteLimit == g.blackLimit;
-    if (g.timeLimitOn && !timeControlEqual)
-        addComment(words, "time limits: White " + std::to_string(g.whiteLimit) + " minutes, Black " +
-                              std::to_string(g.blackLimit) + " minutes");
-
-    std::string standardEnd;  // mate or stalemate by standard rules
-    bool inRules = positionLegal(start);
-    auto checkEnd = [&] {
-        if (!legalMoves(board, rules).empty()) return;
-        standardEnd = !inCheck(board, board.whiteToMove) ? "1/2-1/2" : board.whiteToMove ? "0-1" : "1-0";
-        inRules = false;
-    };
-    if (inRules) checkEnd();
-    std::vector<std::string> outside;
-    bool first = true;
-    for (const PlayedMove& pm : g.playedMoves) {
-        if (inRules) {
-            const std::vector<StdMove> legal = legalMoves(board, rules);
-            const StdMove* m = matching(legal, pm, kindOf(pm.placed(), r));
-            if (m) {
+void PgnGame::update(const GameState& g) {
+    const VariantRules& r = *g.rules;
+    for (; taken_ < g.playedMoves.size(); ++taken_) {
+        const PlayedMove& pm = g.playedMoves[taken_];
+        const Position& before = taken_ == 0 ? g.startPosition : g.playedMoves[taken_ - 1].after;
+        if (inRules_) {
+            const std::vector<StdMove> legal = legalMoves(board_, rules_);
+            if (const StdMove* m = matching(legal, pm, kindOf(pm.placed(), r))) {
                 // a move number stays on the line of its move
                 std::string word;
-                if (board.whiteToMove || first)
-                    word = std::to_string(board.fullMove) + (board.whiteToMove ? ". " : "... ");
-                words.push_back(word + san(board, *m, rules));
-                makeMove(board, *m);
-                first = false;
-                before = &pm.after;
-                checkEnd();
+                if (board_.whiteToMove || first_)
+                    word = std::to_string(board_.fullMove) + (board_.whiteToMove ? ". " : "... ");
+                words_.push_back(word + san(board_, *m, rules_));
+                makeMove(board_, *m);
+                first_ = false;
+                if (legalMoves(board_, rules_).empty()) {
+                    standardEnd_ = !inCheck(board_, board_.whiteToMove) ? "1/2-1/2"
+                                   : board_.whiteToMove                 ? "0-1"
+                                                                        : "1-0";
+                    inRules_ = false;
+                }
                 continue;
             }
-            inRules = false;
+            inRules_ = false;
         }
-        outside.push_back(coordinates(*before, r, pm));
-        before = &pm.after;
+        outside_.push_back(coordinates(before, r, pm));
     }
-    if (!outside.empty()) {
+}
+
+std::string PgnGame::text(const GameState& g, std::string_view date, GameText kind) const {
+    const VariantRules& r = *g.rules;
+    const bool finished = kind == GameText::Finished;
+    std::vector<std::string> words = words_;
+    if (!outside_.empty()) {
         std::string text = "moves outside the rules:";
-        for (const std::string& c : outside) text += ' ' + c;
+        for (const std::string& c : outside_) text += ' ' + c;
         addComment(words, text);
     }
-    const std::string result = !standardEnd.empty() ? standardEnd : !outside.empty() ? "*" : programResult(g);
-    words.push_back(result);
+    const std::string result = !finished                 ? "*"
+                               : !standardEnd_.empty()   ? standardEnd_
+                               : !outside_.empty()       ? "*"
+                                                         : programResult(g);
+    if (finished) words.push_back(result);
 
     const std::string program = upper(r.programName);
     auto player = [&](bool white) {
@@ -142,21 +148,30 @@ std::string gamePgn(const GameState& g, std::string_view date) {
     out += tag("Black", player(false));
     out += tag("Result", result);
     if (r.pgnVariant) out += tag("Variant", r.pgnVariant);
-    if (g.timeLimitOn) out += tag("TimeControl", timeControlEqual ? std::to_string(g.whiteLimit * 60) : "?");
+    if (g.timeLimitOn)
+        out += tag("TimeControl", g.whiteLimit == g.blackLimit ? std::to_string(g.whiteLimit * 60) : "?");
     if (r.boardSide != 8 || !r.hasFixedStartPosition) {
         out += tag("SetUp", "1");
-        out += tag("FEN", fen(start));
+        out += tag("FEN", fen(start_));
     }
     out += '\n';
-    out += wrapWords(words, 79);  // PGN lines of at most 79 characters
-    out += '\n';
+    if (!words.empty()) out += wrapWords(words, 79);  // PGN lines of at most 79 characters
+    if (finished) out += '\n';
     return out;
 }
 
-void keepGame(GameState& g) {
+std::string gamePgn(const GameState& g, std::string_view date) {
+    PgnGame game(g);
+    game.update(g);
+    return game.text(g, date, GameText::Finished);
+}
+
+void keepGame(GameState& g, PgnGame& game, GameText kind) {
     Platform* p = g.platform;
     if (!p || !p->run.keepGame) return;
-    p->run.keepGame(*p, gamePgn(g, p->run.gameDate));
+    game.update(g);
+    if (kind == GameText::SoFar && !game.hasMoves()) return;
+    p->run.keepGame(*p, game.text(g, p->run.gameDate, kind), kind);
 }
 
 }  // namespace kivo

@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "core/engine/state.h"
+#include "core/record/standard_chess.h"
 
 namespace kivo {
 
@@ -19,8 +22,32 @@ namespace kivo {
 // flag or the score test's verdict gives the winner, and ESC "*".
 std::string gamePgn(const GameState& g, std::string_view date);
 
-// When the host keeps games (RunSettings::keepGame), the game just ended goes to
-// it as PGN. Does nothing otherwise.
-void keepGame(GameState& g);
+// A game's PGN built move by move as it is played, so that the text of the
+// game so far costs no more than its length after every move.
+class PgnGame {
+public:
+    explicit PgnGame(const GameState& g);  // at g's start position
+    // Takes the moves of g.playedMoves it has not seen yet.
+    void update(const GameState& g);
+    bool hasMoves() const { return taken_ > 0; }
+    // The whole game (GameText::Finished), or the game so far: [Result "*"]
+    // and the moves, without a result after them (GameText::SoFar).
+    std::string text(const GameState& g, std::string_view date, GameText kind) const;
+
+private:
+    chess::Ruleset rules_;
+    chess::Board start_, board_;
+    size_t taken_ = 0;                   // moves of g.playedMoves taken
+    std::vector<std::string> words_;     // the move text so far
+    std::vector<std::string> outside_;   // moves past the rules, in coordinates
+    std::string standardEnd_;            // mate or stalemate by standard rules
+    bool inRules_ = true;
+    bool first_ = true;                  // no move written yet
+};
+
+// When the host keeps games (RunSettings::keepGame): the game just ended
+// goes to it as PGN, or (kind SoFar) the game in progress as far as it went,
+// when it has a move; game first takes g's new moves. Does nothing otherwise.
+void keepGame(GameState& g, PgnGame& game, GameText kind);
 
 }  // namespace kivo

@@ -77,6 +77,11 @@ bool parseKeyScript(std::string text, KeyScript& out, std::string& errorText) {
                 errorText = "{shot FILE} needs a file name";
                 return false;
             }
+            if (out.shots.size() == MaxKeyScriptShots) {
+                errorText = "the key script asks for more than " + std::to_string(MaxKeyScriptShots) +
+                            " pictures ({shot FILE}) at position " + std::to_string(start);
+                return false;
+            }
             out.shots.push_back({w, std::string(arg)});
         } else {
             errorText = "unknown key name {" + std::string(inner) + "} in the key script";

@@ -150,7 +150,13 @@ void startRecording(Platform& p, KeyRecorder& r, RecordSink sink) {
     char clock[32];
     std::snprintf(clock, sizeof clock, "%02u:%02u:%02u", unsigned{now.hours}, unsigned{now.minutes},
                   unsigned{now.seconds});
-    put(r, "--seed " + std::to_string(p.run.seed) + " --clock " + clock + "\n");
+    std::string options = "--seed " + std::to_string(p.run.seed) + " --clock " + clock;
+    // The start position the game takes instead of asking (KIVOPOS).
+    const RunSettings& run = p.run;
+    if (!run.startFen.empty()) options += " --fen '" + run.startFen + "'";
+    if (run.startFenLevel != 0) options += " --fen-level " + std::to_string(run.startFenLevel);
+    if (!run.startComputer.empty()) options += " --computer " + run.startComputer;
+    put(r, options + "\n");
     p.run.keyLayer = &r;
     p.ops.keyWaiting = recKeyWaiting;
     p.ops.readKey = recReadKey;
@@ -186,11 +192,23 @@ bool splitReplayFile(std::string_view text, std::vector<std::string>& optionWord
         if (!line.empty() && line.front() == '#') continue;
         if (first) {
             first = false;
+            // Words apart by spaces; a word in single quotes may hold spaces.
             size_t i = 0;
             while (i < line.size()) {
                 while (i < line.size() && line[i] == ' ') ++i;
+                if (i >= line.size()) break;
+                if (line[i] == '\'') {
+                    const size_t close = line.find('\'', i + 1);
+                    if (close == std::string_view::npos) {
+                        errorText = "the replay file's options line has a quote (') without its end";
+                        return false;
+                    }
+                    optionWords.emplace_back(line.substr(i + 1, close - i - 1));
+                    i = close + 1;
+                    continue;
+                }
                 const size_t j = std::min(line.find(' ', i), line.size());
-                if (j > i) optionWords.emplace_back(line.substr(i, j - i));
+                optionWords.emplace_back(line.substr(i, j - i));
                 i = j;
             }
             if (optionWords.empty() || optionWords.front().rfind("--", 0) != 0) {
