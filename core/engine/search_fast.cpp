@@ -1588,7 +1588,7 @@ i16 fastSearch(GameState& g, bool whiteToMove, Move& out) {
     c.margin = leafValuesClearOfTheEdge<N>(g, c.depth);
     c.table = c.depth >= 3 ? searchTableOf(g) : nullptr;
     if (c.table) {
-        ++c.table->generation;
+        c.table->startSearch();
         c.hash = boardHash<N>(g.position);
         c.salt = searchSalt(g, c.depth, whiteToMove);
     }
@@ -1613,29 +1613,65 @@ bool standardCodesOnly(const GameState& g) {
 
 }  // namespace
 
+namespace {
+
+// The buckets a search starts with: a megabyte of them.
+constexpr size_t kFirstBuckets = (size_t{1} << 20) / 64;
+
+// Whether the system can give that many bytes more (taken and given back
+// at once, never touched).
+bool roomLeft(size_t bytes) {
+#if defined(__linux__)
+    void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) return false;
+    munmap(room, bytes);
+#else
+    void* room = std::malloc(bytes);
+    if (!room) return false;
+    std::free(room);
+#endif
+    return true;
+}
+
+}  // namespace
+
 SearchTable::SearchTable(int mb) {
     // the largest power of two of 64-byte buckets that fits
     size_t buckets = 1;
     while (buckets * 2 * 64 <= static_cast<size_t>(mb) << 20) buckets *= 2;
     megabytes = static_cast<size_t>(mb);
-    mask = buckets - 1;
+    fullMask = buckets - 1;
+    mask = std::min(buckets, kFirstBuckets) - 1;
     const size_t bytes = buckets * 8 * sizeof(uint64_t);
 #if defined(__linux__)
     // fresh pages from the system are zero; on large pages where the system
     // gives them, so that a probe seldom misses the address cache
     void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages != MAP_FAILED) {
-        madvise(pages, bytes, MADV_HUGEPAGE);
-        words = static_cast<uint64_t*>(pages);
-        mapped = bytes;
-        return;
-    }
-#endif
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    madvise(pages, bytes, MADV_HUGEPAGE);
+    words = static_cast<uint64_t*>(pages);
+    mapped = bytes;
+#else
     words = static_cast<uint64_t*>(std::calloc(bytes, 1));
     if (!words) throw std::bad_alloc();
+#endif
 }
 
-void SearchTable::clear() { std::memset(words, 0, (mask + 1) * 8 * sizeof(uint64_t)); }
+void SearchTable::clear() {
+    std::memset(words, 0, (mask + 1) * 8 * sizeof(uint64_t));
+    mask = std::min(fullMask + 1, kFirstBuckets) - 1;
+}
+
+void SearchTable::startSearch() {
+    ++generation;
+    if (mask == fullMask) return;
+    // 64 buckets spread over the part in use
+    const size_t stride = (mask + 1) / 64;
+    int taken = 0;
+    for (size_t b = 0; b <= mask; b += stride)
+        for (int i = 0; i < 4; ++i) taken += words[b * 8 + 2 * i + 1] != 0;
+    if (taken * 2 > 64 * 4) mask = mask * 2 + 1;
+}
 
 SearchTable::~SearchTable() {
 #if defined(__linux__)
@@ -1653,6 +1689,25 @@ SearchTable* searchTableOf(GameState& g) {
     if (!g.searchTable || g.searchTable->megabytes != static_cast<size_t>(mb))
         g.searchTable = std::make_shared<SearchTable>(mb);
     return g.searchTable.get();
+}
+
+int prepareSearchTable(GameState& g) {
+    // What a run needs besides the table (the threads' stacks, the heap):
+    // a table that leaves less than this is made smaller.
+    constexpr size_t kRoomMb = 256;
+    g.searchTable = nullptr;
+    for (int mb = g.search.tableMb; mb > 0; mb /= 2) {
+        try {
+            auto table = std::make_shared<SearchTable>(mb);
+            if (mb > 1 && !roomLeft(kRoomMb << 20)) continue;
+            g.searchTable = std::move(table);
+            g.search.tableMb = mb;
+            return mb;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    g.search.tableMb = 0;
+    return 0;
 }
 
 bool fastSearchApplies(const GameState& g, i16 ply) {

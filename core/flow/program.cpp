@@ -1,11 +1,13 @@
 // The program's one control flow: intro, settings loop, game loop, turn loop,
 // closing scene and farewell.
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "core/display/display.h"
 #include "core/engine/engine.h"
+#include "core/engine/search_fast.h"
 #include "core/flow/flow.h"
 #include "core/interaction/interaction.h"
 #include "core/record/pgn.h"
@@ -28,6 +30,11 @@ int runGame(Platform& p, const VariantRules& r) {
     initGameState(*g, r, &p);
     g->search.threads = p.run.searchThreads;
     g->search.tableMb = p.run.searchTableMb;
+    // The search's table is made now, before the game: where the system
+    // cannot give the size asked for, a smaller one serves (said once).
+    if (const int asked = g->search.tableMb; asked > 0 && prepareSearchTable(*g) < asked)
+        std::fprintf(stderr, "%s: --hash-mb %d: the system cannot give that much; the search's table has %d MB\n",
+                     r.programName, asked, g->search.tableMb);
     // Program start: the generator is seeded from the time of day (or --seed),
     // once for every program's flow.
     seedRng(g->rng, startSeed(p));
