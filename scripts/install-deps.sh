@@ -15,9 +15,10 @@ play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
 # (script), and Python for the window close request (the window smoke test);
 # desktop-entry and manual-page checks (the install test); the largest
 # resident size of a run (tools/headless_memory.sh); stockfish for the mate
-# check of tools/kivopos_mates.py.
+# check of tools/kivopos_mates.py; small file systems mounted for a full
+# disk and a read-only folder (the output failure test).
 test_pkgs=(libgtest-dev xvfb xauth xdotool openbox x11-utils x11-apps bsdutils imagemagick python3
-           desktop-file-utils man-db time stockfish)
+           desktop-file-utils man-db time stockfish mount)
 # The pages: emscripten builds them, headless Chromium runs them (driven
 # from Node with playwright-core, installed by npm from tests/web's lock).
 test_pkgs+=(emscripten chromium nodejs)

@@ -204,7 +204,8 @@ bool finishHeadless(Platform& p, HeadlessHost& h) {
     return !h.writeFailed;
 }
 
-int runHeadless(Platform& p, HostOptions options, const char* programName, const GameMain& game) {
+int runHeadless(Platform& p, HostOptions options, const char* programName, const GameMain& game,
+                int* endedWith) {
     HeadlessHost h;
     std::string error;
     if (!startHeadless(p, h, std::move(options), programName, error)) {
@@ -222,6 +223,7 @@ int runHeadless(Platform& p, HostOptions options, const char* programName, const
         throw;
     }
     const bool written = finishHeadless(p, h);
+    if (endedWith) *endedWith = code;
     return statusAfterOutputs(code, !written);
 }
 

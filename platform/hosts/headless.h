@@ -55,8 +55,10 @@ bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char
 bool finishHeadless(Platform& p, HeadlessHost& h);
 // startHeadless, the game, finishHeadless; the game's result, or the code of
 // an ExitRequest thrown through it; 5 in place of a result below 128 when an
-// output could not be written. SIGINT and SIGTERM end the game (exit 128 +
-// the signal) for the time of the run.
-int runHeadless(Platform& p, HostOptions options, const char* programName, const GameMain& game);
+// output could not be written (endedWith, when given, gets the code before
+// that). SIGINT and SIGTERM end the game (exit 128 + the signal) for the
+// time of the run.
+int runHeadless(Platform& p, HostOptions options, const char* programName, const GameMain& game,
+                int* endedWith = nullptr);
 
 }  // namespace kivo

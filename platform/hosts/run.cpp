@@ -212,10 +212,12 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
         // The headless host keeps no calendar: its games carry no date.
         if (!options.headless) platform->run.gameDate = todayPgnDate();
     }
-    const int code = options.headless ? runHeadless(*platform, std::move(options), programName, program.game)
-                                      : runWindow(*platform, options, program, games.path.empty() ? nullptr : &games);
+    int endedWith = 0;  // before output failures
+    const int code = options.headless
+                         ? runHeadless(*platform, std::move(options), programName, program.game, &endedWith)
+                         : (endedWith = runWindow(*platform, options, program, games.path.empty() ? nullptr : &games));
     // A game the end of the run cut off (script, time limit, signal).
-    games.cutOff(runEndText(code));
+    games.cutOff(runEndText(endedWith));
     if (!platform->graphicsMode) printConsoleAtExit(platform->console);
     const bool printed = standardOutputWritten(programName);
     return statusAfterOutputs(code, games.failed || !printed);

@@ -4,6 +4,12 @@
 // move counts, and Fairy-Stockfish for the legality of TALMIRO's moves.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "tests/scenarios/run_program.h"
@@ -237,6 +243,105 @@ TEST(KeptGames, ALongZorvikGameKeepsEveryMove) {
               std::string::npos)
         << games[0];
     EXPECT_NE(k.pgn.find("{zorvik: chess on a 6x6 board without queens"), std::string::npos);
+}
+
+// How a run ended, and what its game file holds.
+struct Ending {
+    const char* how;
+    const char* program;
+    std::string keys;
+    std::string options;  // "FULL" names a device that fails every write
+    int signal;           // sent once the game is under way; 0: none
+    int exitCode;
+    size_t games;
+    const char* cutOff;   // the last game's note, or empty: it ended
+    const char* text;     // in the file
+};
+
+int runEnding(const Ending& e, const fs::path& dir, const fs::path& pgn) {
+    const fs::path keys = dir / "keys.txt", full = dir / "full";
+    std::ofstream(keys) << e.keys;
+    std::string options = e.options;
+    if (const size_t at = options.find("FULL"); at != std::string::npos) {
+        if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) return -2;  // what /dev/full is
+        options.replace(at, 4, full.string());
+    }
+    const std::string exe = binaryDir() + "/programs/" + e.program + "/" + e.program;
+    const std::string cmd = "exec '" + exe + "' --headless --seed 1 --keys-file '" + keys.string() + "' --pgn '" +
+                            pgn.string() + "' --tones '" + (dir / "tones.txt").string() + "' " + options +
+                            " >/dev/null 2>'" + (dir / "err.txt").string() + "'";
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (e.signal) {
+        // Under way: its first moves have sounded (into the tone log's
+        // temporary file).
+        auto sounded = [&] {
+            for (const auto& f : fs::directory_iterator(dir))
+                if (f.path().filename().string().rfind(".tones.txt.", 0) == 0 && f.file_size() >= 1000) return true;
+            return false;
+        };
+        for (int i = 0; i < 3000 && !sounded(); ++i) ::usleep(10000);
+        kill(pid, e.signal);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+    return n;
+}
+
+TEST(KeptGames, EveryWayARunEndsKeepsItsGamesOnce) {
+    const std::string e4 = "{enter}2n1n{right}{enter}{up}{up}{enter}";  // two players, 1. e4
+    // KIVOPOS: queens on the kings' squares, autoplay at level 1: a game
+    // without end.
+    const std::string endless = "{enter}e11e10000e81e80000yay1n{esc}";
+    const Ending endings[] = {
+        {"the game ended, then the script ran out at the key test", "kivo", e4 + "{esc}", "", 0, 3, 1, "",
+         "\n1. e4 *\n\n"},
+        {"the script ran out in the game", "kivo", e4, "", 0, 3, 1, "the key script ran out", "\n1. e4\n{game cut off"},
+        {"the virtual clock passed its limit", "kivo", "{enter}a y1n{wait 3600000}{esc}", "--max-virtual-ms 30000", 0,
+         4, 1, "the virtual clock passed --max-virtual-ms", "[White \"KIVO level 1\"]"},
+        {"SIGTERM", "kivopos", endless, "--max-virtual-ms 31536000000000", SIGTERM, 143, 1, "SIGTERM",
+         "{moves outside the rules: "},
+        {"SIGINT", "kivopos", endless, "--max-virtual-ms 31536000000000", SIGINT, 130, 1, "SIGINT", "[SetUp \"1\"]"},
+        {"another output failed", "kivo", e4, "--state FULL", 0, 5, 1, "the key script ran out", "1. e4"},
+        {"no move was made", "kivo", "{enter}2n1n", "", 0, 3, 0, "", ""},
+        {"the second game was cut off", "kivo", e4 + "{esc}y" + CursorScript().startAt(5, 4).move("d2d4").keys, "", 0,
+         3, 2, "the key script ran out", "\n1. e4 *\n\n"},
+        {"every game ended", "kivo", e4 + "{esc}nn{enter}", "", 0, 0, 1, "", "\n1. e4 *\n\n"},
+    };
+    static const GameFiles files;
+    int n = 0;
+    for (const Ending& e : endings) {
+        const fs::path dir = files.dir / ("ending" + std::to_string(n++));
+        fs::create_directories(dir);
+        KeptGames k;
+        k.file = dir / "games.pgn";
+        EXPECT_EQ(runEnding(e, dir, k.file), e.exitCode) << e.how << ": " << readFile(dir / "err.txt");
+        k.pgn = readFile(k.file);
+        if (e.games == 0) {
+            EXPECT_FALSE(fs::exists(k.file)) << e.how << ": " << k.pgn;
+            continue;
+        }
+        EXPECT_EQ(count(k.pgn, "[Event "), e.games) << e.how << ":\n" << k.pgn;
+        EXPECT_NE(k.pgn.find(e.text), std::string::npos) << e.how << ":\n" << k.pgn;
+        const std::string note = std::string("{game cut off: ") + e.cutOff + "} *\n\n";
+        EXPECT_EQ(count(k.pgn, "{game cut off: "), *e.cutOff ? 1u : 0u) << e.how << ":\n" << k.pgn;
+        if (*e.cutOff) {
+            EXPECT_TRUE(k.pgn.size() >= note.size() && k.pgn.compare(k.pgn.size() - note.size(), note.size(), note) == 0)
+                << e.how << ":\n" << k.pgn;
+            EXPECT_EQ(count(k.pgn, "[Result \"*\"]"), count(k.pgn, "[Event ")) << k.pgn;
+        }
+        EXPECT_TRUE(acceptedByPgnExtract(k, e.games)) << e.how;
+    }
 }
 
 TEST(KeptGames, AGameThatCannotBeWrittenEndsTheRunWithFive) {
