@@ -55,8 +55,8 @@ def main():
             continue
         harness, name, text = line.split("\t")
         os.makedirs(os.path.join(outdir, harness), exist_ok=True)
-        if harness in ("key_script", "options"):
-            data = text.replace("\\0", "\0").encode("latin-1")
+        if harness in ("key_script", "options", "replay_file", "fen"):
+            data = text.replace("\\0", "\0").replace("\\n", "\n").encode("latin-1")
         else:
             data = keys(text)
         with open(os.path.join(outdir, harness, name), "wb") as f:

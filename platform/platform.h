@@ -59,6 +59,9 @@ struct RunSettings {
     void (*keepGame)(Platform&, std::string_view pgn, GameText text) = nullptr;
     void* keepGameContext = nullptr;
     std::string gameDate = "????.??.??";
+    // False where no one sees the run (the fuzz host): moves appear without
+    // their animation and sparkles, and the closing scene is left out.
+    bool animate = true;
     // A layer between the game and the host's ops (recording or replaying
     // keys, --record and --replay): its own data; the host's ops it wraps are
     // kept in it.

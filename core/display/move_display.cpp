@@ -37,10 +37,11 @@ void transferAnimation(GameState& g, Move m, i16 code) {
 
 void showMove(GameState& g, const Position& p, Move m, i16 code) {
     const VariantRules& r = *g.rules;
+    const bool animate = g.platform->run.animate;
     const bool capture = p.at(m.toFile, m.toRank) != EmptyCode;
-    if (capture) sparkleSquare(g, m.toFile, m.toRank, r.captureSparkles);
+    if (capture && animate) sparkleSquare(g, m.toFile, m.toRank, r.captureSparkles);
     const bool keyboardMove = g.humanSide == g.sideToMove;
-    if (keyboardMove || g.gameOver || capture || !r.animateComputerMoves) {
+    if (keyboardMove || g.gameOver || capture || !r.animateComputerMoves || !animate) {
         drawEmptySquare(g, m.fromFile, m.fromRank);
     } else {
         transferAnimation(g, m, code);

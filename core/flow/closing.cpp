@@ -24,6 +24,7 @@ void runClosingScene(GameState& g) {
     Platform& p = *g.platform;
     const VariantRules& r = *g.rules;
     const i16 n = r.boardSide;
+    if (!p.run.animate) return;
 
     drawText(g, 230, 410, Green, "PRESS ENTER");
     g.lastKey = 'a';

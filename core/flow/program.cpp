@@ -2,6 +2,7 @@
 // closing scene and farewell.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -139,12 +140,13 @@ void runTurnLoop(GameState& g) {
     // The game goes to the host's game file the moment it ends, and as far
     // as it went after every turn, so that a run ended at any point (the
     // key test below, a question, a signal, a closed window) keeps it.
-    PgnGame record(g);
+    std::optional<PgnGame> record;
+    if (p.run.keepGame) record.emplace(g);
     bool kept = false;
     auto keep = [&] {
-        if (kept) return;
+        if (kept || !record) return;
         kept = g.gameOver;
-        keepGame(g, record, g.gameOver ? GameText::Finished : GameText::SoFar);
+        keepGame(g, *record, g.gameOver ? GameText::Finished : GameText::SoFar);
     };
     try {
         do {

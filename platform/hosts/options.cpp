@@ -358,9 +358,7 @@ bool filesAreDistinct(const HostOptions& o, std::string& error) {
     return true;
 }
 
-// --replay: the options line gives the options that change the game (as
-// the command line would, each once), the rest the keys; nothing in it may
-// ask for an output.
+// --replay: the file read, then parseReplayText.
 bool loadReplay(HostOptions& o, const ProgramHooks& program, std::string& error) {
     std::string text;
     if (!readKeyFile(o.replayFile, text, error)) {
@@ -368,28 +366,7 @@ bool loadReplay(HostOptions& o, const ProgramHooks& program, std::string& error)
         if (at != std::string::npos) error.replace(at, 14, "the replay file");
         return false;
     }
-    std::vector<std::string> words;
-    std::string keys;
-    if (!splitReplayFile(text, words, keys, error)) return false;
-    std::vector<const OptionRow*> given;
-    std::string fault;
-    const bool taken = applyArguments(words, program, Source::Record, o, given, fault) &&
-                       startPositionComplete(o, fault) &&
-                       (!o.hasFen || program.checkFen(o.fen, fault) || (fault = "--fen: " + fault, false));
-    if (!taken) {
-        error = "the replay file's options line: " + fault;
-        return false;
-    }
-    if (!parseKeyScript(std::move(keys), o.keys, fault)) {
-        error = "the replay file: " + fault;
-        return false;
-    }
-    if (!o.keys.shots.empty()) {
-        error = "the replay file asks for a picture ({shot " + o.keys.shots.front().file +
-                "}): a replay file holds keys and waits only";
-        return false;
-    }
-    return true;
+    return parseReplayText(text, program, o, error);
 }
 
 // "Every option but A, B and C needs --headless.", of the program's options.
@@ -480,6 +457,31 @@ bool parseHostOptions(int argc, char** argv, const ProgramHooks& program, HostOp
     if (!out.replayFile.empty() && (has("--keys") || has("--keys-file") || recordedOptionGiven)) {
         errorText = "--replay gives the keys and the options that change the game (" + recordedOptionNames() +
                     ") itself";
+        return false;
+    }
+    return true;
+}
+
+bool parseReplayText(std::string_view text, const ProgramHooks& program, HostOptions& o, std::string& error) {
+    std::vector<std::string> words;
+    std::string keys;
+    if (!splitReplayFile(text, words, keys, error)) return false;
+    std::vector<const OptionRow*> given;
+    std::string fault;
+    const bool taken = applyArguments(words, program, Source::Record, o, given, fault) &&
+                       startPositionComplete(o, fault) &&
+                       (!o.hasFen || program.checkFen(o.fen, fault) || (fault = "--fen: " + fault, false));
+    if (!taken) {
+        error = "the replay file's options line: " + fault;
+        return false;
+    }
+    if (!parseKeyScript(std::move(keys), o.keys, fault)) {
+        error = "the replay file: " + fault;
+        return false;
+    }
+    if (!o.keys.shots.empty()) {
+        error = "the replay file asks for a picture ({shot " + o.keys.shots.front().file +
+                "}): a replay file holds keys and waits only";
         return false;
     }
     return true;

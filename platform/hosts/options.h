@@ -61,6 +61,11 @@ bool refusedInThePage(std::string_view option);
 // keys), and refuses two options (or an option and a {shot}) naming one
 // file, however it is spelled. False with errorText set.
 bool loadHostFiles(HostOptions& options, const ProgramHooks& program, std::string& errorText);
+// A replay file's text (read by loadHostFiles for --replay): the options of
+// its options line, each once, those that change the game and that the
+// program takes (the FEN checked by it), into o, its keys into o.keys; no
+// picture in them. False with errorText set.
+bool parseReplayText(std::string_view text, const ProgramHooks& program, HostOptions& o, std::string& errorText);
 // The program's options, one or more lines each, then which need --headless
 // and the exit codes.
 std::string usageText(const ProgramHooks& program);

@@ -48,6 +48,10 @@ struct KeyRecorder {
 void startRecording(Platform& p, KeyRecorder& r, RecordSink sink);
 // The line end after the last key.
 void finishRecording(KeyRecorder& r);
+// A replay file's options line: the seed, the time of day (HH:MM:SS) and
+// the start position of run (the FEN's board and side to move in quotes,
+// --fen-level, --computer), without a line end.
+std::string replayOptionsLine(uint32_t seed, const TimeOfDay& clock, const RunSettings& run);
 
 // The key-script text of one key (1 byte, or 0 and a letter for an arrow);
 // empty for a byte the notation has no form for.
