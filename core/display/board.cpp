@@ -86,13 +86,13 @@ Point squareCorner(const VariantRules& r, int file, int rank) {
     return {70 + 50 * file, r.boardOriginY - 50 * rank};
 }
 
-int squareColour(int file, int rank) { return (file + rank) % 2 == 0 ? 6 : 7; }
+int squareColour(int file, int rank) { return (file + rank) % 2 == 0 ? Brown : LightGrey; }
 
-void drawText(GameState& g, int x, int y, int colour, std::string_view text) {
+void drawText(GameState& g, Point at, int colour, std::string_view text) {
     Screen& scr = screenOf(g);
     setColour(scr, colour);
     setTextMagnification(scr, 2);
-    outTextXY(scr, x, y, text);
+    outTextXY(scr, at.x, at.y, text);
 }
 
 void drawEmptySquare(GameState& g, int file, int rank) {

@@ -7,6 +7,8 @@ namespace kivo {
 
 namespace {
 
+using namespace colour;
+
 // A computer's quiet move: the piece drains out of its square row by row
 // while a black silhouette of it builds up on the target square.
 void transferAnimation(GameState& g, Move m, i16 code) {
@@ -15,7 +17,7 @@ void transferAnimation(GameState& g, Move m, i16 code) {
     const Point from = squareCorner(*g.rules, m.fromFile, m.fromRank);
     const Point to = squareCorner(*g.rules, m.toFile, m.toRank);
     const int background = squareColour(m.fromFile, m.fromRank);
-    const int outline = code < 0 ? 15 : 0;
+    const int outline = code < 0 ? White : Black;
 
     // empty the inside of the piece, leaving its outline
     setFillColour(scr, background);
@@ -24,8 +26,8 @@ void transferAnimation(GameState& g, Move m, i16 code) {
     for (int i = 4; i <= 46; ++i) {
         for (int j = 8; j <= 42; ++j) {
             if (getPixel(scr, from.x + j, from.y + i) != background) {
-                putPixel(scr, to.x + j, to.y + i, 0);
-                putPixel(scr, to.x + j - 1, to.y + i - 1, 0);
+                putPixel(scr, to.x + j, to.y + i, Black);
+                putPixel(scr, to.x + j - 1, to.y + i - 1, Black);
             }
             putPixel(scr, from.x + j, from.y + i, background);
             if (j % 3 == 0) delayMs(plat, 1);
@@ -50,7 +52,7 @@ void showMove(GameState& g, const Position& p, Move m, i16 code) {
 
 void drawStatusLine(GameState& g) {
     if (!g.rules->showStatusLine) return;
-    drawText(g, 0, 420, colour::Black, g.statusText);
+    drawText(g, StatusLine, Black, g.statusText);
     const Move& m = g.lastMove;
     std::string text = std::to_string(wrap16(g.halfMoveCount + 2) / 2);
     text += ". ";
@@ -59,7 +61,7 @@ void drawStatusLine(GameState& g) {
     text += static_cast<char>(96 + m.toFile);
     text += static_cast<char>(48 + m.toRank);
     g.statusText = text;
-    drawText(g, 0, 420, colour::White, g.statusText);
+    drawText(g, StatusLine, White, g.statusText);
 }
 
 }  // namespace kivo

@@ -56,12 +56,12 @@ void updateClocks(GameState& g) {
         while (c->minutes > 99) c->minutes = static_cast<uint16_t>(c->minutes - 100);
     }
 
-    drawText(g, 183, 450, Black, g.whiteClockText);
-    drawText(g, 383, 450, Black, g.blackClockText);
+    drawText(g, WhiteClockLine, Black, g.whiteClockText);
+    drawText(g, BlackClockLine, Black, g.blackClockText);
     g.whiteClockText = clockText(g.whiteClock);
-    drawText(g, 183, 450, inLastMinute(g.whiteClock, g.whiteLimit) ? LightRed : White, g.whiteClockText);
+    drawText(g, WhiteClockLine, inLastMinute(g.whiteClock, g.whiteLimit) ? LightRed : White, g.whiteClockText);
     g.blackClockText = clockText(g.blackClock);
-    drawText(g, 383, 450, inLastMinute(g.blackClock, g.blackLimit) ? Red : LightGrey, g.blackClockText);
+    drawText(g, BlackClockLine, inLastMinute(g.blackClock, g.blackLimit) ? Red : LightGrey, g.blackClockText);
 }
 
 void timeOutTest(GameState& g) {

@@ -25,7 +25,7 @@ void runClosingScene(GameState& g) {
     const VariantRules& r = *g.rules;
     const i16 n = r.boardSide;
 
-    drawText(g, 230, 410, Green, "PRESS ENTER");
+    drawText(g, PressEnterPrompt, Green, "PRESS ENTER");
     g.lastKey = 'a';
     Square king = r.closingKingFromFixedSquare ? r.closingKingSquare : g.blackKingSquare;
     king.file = clampToBoard(king.file, n);
@@ -51,8 +51,8 @@ void runClosingScene(GameState& g) {
         applyMove(g, g.position, g.lastMove, -1);
         if (g.soundOn) toneOn(p, notes[step % 7]);
         if (step == LastStep) {
-            drawText(g, 230, 410, Black, "PRESS ENTER");
-            drawText(g, 180, 410, Yellow, "THAT'S ALL, FOLKS!");
+            drawText(g, PressEnterPrompt, Black, "PRESS ENTER");
+            drawText(g, MessageLine, Yellow, "THAT'S ALL, FOLKS!");
             toneOff(p);
             for (int rank = 1; rank <= n; ++rank) {
                 for (int file = 1; file <= n; ++file) {

@@ -80,7 +80,7 @@ void playTurnStandard(GameState& g) {
 void showTaunt(GameState& g) {
     const int r = randomInt(g.rng, 13);
     if (r > 0) g.messageText = kTaunts[r - 1];  // r = 0 keeps the last text
-    drawText(g, 180, 410, Cyan, g.messageText);
+    drawText(g, MessageLine, Cyan, g.messageText);
 }
 
 }  // namespace kivo

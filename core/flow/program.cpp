@@ -101,11 +101,11 @@ void showGameScreen(GameState& g) {
     Screen& s = g.platform->screen;
     clearScreen(s);
     setColour(s, Green);
-    for (int y : {440, 475}) {
-        drawLine(s, 170, y, 270, y);
-        drawLine(s, 370, y, 470, y);
+    for (int left : {WhiteClockFrameLeft, BlackClockFrameLeft}) {
+        const int right = left + ClockFrameWidth;
+        for (int y : {ClockFrameTop, ClockFrameBottom}) drawLine(s, left, y, right, y);
+        for (int x : {left, right}) drawLine(s, x, ClockFrameTop, x, ClockFrameBottom);
     }
-    for (int x : {170, 270, 370, 470}) drawLine(s, x, 440, x, 475);
     drawBoard(g, g.position);
     g.blackClockText.clear();
     g.whiteClockText.clear();

@@ -53,15 +53,15 @@ i16 askMinutes(Platform& p, const char* question) {
 }
 
 // A graphics prompt shown until a Y or an N (either case) is read.
-bool graphicsYesNo(GameState& g, int x, const char* prompt, bool eraseMessage) {
+bool graphicsYesNo(GameState& g, Point at, const char* prompt, bool eraseMessage) {
     Platform& p = *g.platform;
     int key = 0;
     do {
-        if (eraseMessage) drawText(g, 180, 410, Black, g.messageText);
-        drawText(g, x, 410, Yellow, prompt);
+        if (eraseMessage) drawText(g, MessageLine, Black, g.messageText);
+        drawText(g, at, Yellow, prompt);
         key = readKey(p);
     } while (!isYes(key) && !isNo(key));
-    drawText(g, x, 410, Black, prompt);
+    drawText(g, at, Black, prompt);
     return isYes(key);
 }
 
@@ -145,13 +145,13 @@ bool askClock(GameState& g) {
 }
 
 bool askPlayAnother(GameState& g) {
-    const bool yes = graphicsYesNo(g, 180, "PLAY ANOTHER (Y/N)", true);
-    drawText(g, 0, 420, Black, g.statusText);
+    const bool yes = graphicsYesNo(g, PlayAnotherPrompt, "PLAY ANOTHER (Y/N)", true);
+    drawText(g, StatusLine, Black, g.statusText);
     return yes;
 }
 
 bool askChangeSettings(GameState& g) {
-    const bool yes = graphicsYesNo(g, 155, "CHANGE SETTINGS (Y/N)", false);
+    const bool yes = graphicsYesNo(g, ChangeSettingsPrompt, "CHANGE SETTINGS (Y/N)", false);
     if (yes) leaveGraphics(*g.platform);
     return yes;
 }

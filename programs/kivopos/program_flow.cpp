@@ -21,12 +21,13 @@ bool isYesOrNo(int key) { return isYes(key) || key == 'N' || key == 'n'; }
 
 void askCoolGame(GameState& g) {
     constexpr const char* prompt = "WAS IT A COOL GAME (Y/N)?";
+    constexpr Point at{120, MessageRowY};
     int key;
     do {
-        drawText(g, 120, 410, colour::Yellow, prompt);
+        drawText(g, at, colour::Yellow, prompt);
         key = readKey(*g.platform);
     } while (!isYesOrNo(key));
-    drawText(g, 120, 410, colour::Black, prompt);  // the answer is not used
+    drawText(g, at, colour::Black, prompt);  // the answer is not used
 }
 
 bool askOtherSettings(GameState& g) {
