@@ -16,7 +16,7 @@ using namespace colour;
 // fanfare.
 constexpr int FanfareSwing = 766;
 
-const char* const kTaunts[12] = {
+const char* const Taunts[12] = {
     "Ahhh! I feel very good!",
     "     Nyahaha!",
     "        Don't cry! ",
@@ -79,7 +79,7 @@ void playTurnStandard(GameState& g) {
 
 void showTaunt(GameState& g) {
     const int r = randomInt(g.rng, 13);
-    if (r > 0) g.messageText = kTaunts[r - 1];  // r = 0 keeps the last text
+    if (r > 0) g.messageText = Taunts[r - 1];  // r = 0 keeps the last text
     drawText(g, MessageLine, Cyan, g.messageText);
 }
 

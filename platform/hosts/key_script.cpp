@@ -15,7 +15,7 @@ struct NamedKey {
 
 // Each name's bytes are fewer than the characters of "{name}", so the keys
 // can be written over the text they are parsed from.
-constexpr NamedKey kNamedKeys[] = {
+constexpr NamedKey NamedKeys[] = {
     {"up", std::string_view("\0H", 2)},   {"down", std::string_view("\0P", 2)},
     {"left", std::string_view("\0K", 2)}, {"right", std::string_view("\0M", 2)},
     {"enter", "\r"},                      {"esc", "\x1b"},
@@ -23,7 +23,7 @@ constexpr NamedKey kNamedKeys[] = {
 };
 
 const NamedKey* namedKey(std::string_view name) {
-    for (const NamedKey& k : kNamedKeys)
+    for (const NamedKey& k : NamedKeys)
         if (name == k.name) return &k;
     return nullptr;
 }

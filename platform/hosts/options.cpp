@@ -127,7 +127,7 @@ struct OptionRow {
     std::string_view help;       // the usage line; "\n" starts a continuation line
 };
 
-const OptionRow kOptions[] = {
+const OptionRow Options[] = {
     {"--headless", "", false, setHeadless, "no window and no sound; keys from the script, a virtual clock"},
     {"--keys", "TEXT", true, setKeys,
      "the key script: characters, {up} {down} {left} {right} {enter}\n"
@@ -165,7 +165,7 @@ const OptionRow kOptions[] = {
 
 const OptionRow* findOption(std::string_view name) {
     if (name == "-h") name = "--help";
-    for (const OptionRow& row : kOptions)
+    for (const OptionRow& row : Options)
         if (row.name == name) return &row;
     return nullptr;
 }
@@ -288,7 +288,7 @@ std::string usageText(const char* programName) {
     std::string u = "usage: ";
     u += programName;
     u += " [OPTION...]   (--opt=VALUE is the same as --opt VALUE)\n";
-    for (const OptionRow& row : kOptions) {
+    for (const OptionRow& row : Options) {
         std::string left = "  " + std::string(row.name);
         if (!row.valueName.empty()) left += " " + std::string(row.valueName);
         left.resize(std::max<size_t>(left.size() + 1, 24), ' ');

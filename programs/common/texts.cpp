@@ -32,7 +32,7 @@ std::vector<ConsoleLine> makeIntro(int leadingBlanks, int blanksAfterPresenter,
     return v;
 }
 
-const char* const kLevelLinesKivo[5] = {
+const char* const LevelLinesKivo[5] = {
     "1 = Ridiculous level",
     "2 = Easy level",
     "3 = Suitable level",

@@ -23,7 +23,7 @@ const VariantRules& kivoRules() {
         VariantRules r = baseRules();
         r.programName = "kivo";
         r.intro = intro;
-        r.levelLines = kLevelLinesKivo;
+        r.levelLines = LevelLinesKivo;
         r.farewell = farewellLines();
         return r;
     }();

@@ -20,7 +20,7 @@ struct Kind {
 };
 
 // In the order of the dialog's questions.
-constexpr Kind kKinds[] = {
+constexpr Kind Kinds[] = {
     {'K', 20000, "kings", 1}, {'Q', 900, "queens", 9}, {'R', 500, "rooks", 9},
     {'B', 305, "bishops", 9}, {'N', 300, "knights", 9}, {'P', 100, "pawns", 9},
 };
@@ -72,10 +72,10 @@ bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
             const bool white = c >= 'A' && c <= 'Z';
             const char upper = white ? c : static_cast<char>(c - 'a' + 'A');
             int k = 0;
-            while (k < 6 && kKinds[k].letter != upper) ++k;
+            while (k < 6 && Kinds[k].letter != upper) ++k;
             if (k == 6) return fail(error, std::string("unknown piece letter '") + c + "' in the FEN");
             if (file <= 8) {
-                s.position.at(file, rank) = white ? kKinds[k].code : wrap16(-kKinds[k].code);
+                s.position.at(file, rank) = white ? Kinds[k].code : wrap16(-Kinds[k].code);
                 if (k == 0) (white ? s.whiteKing : s.blackKing) = Square{wrap16(file), wrap16(rank)};
             }
             ++counts[white ? 0 : 1][k];
@@ -95,9 +95,9 @@ bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
         const char* colour = side == 0 ? "White" : "Black";
         if (counts[side][0] == 0) return fail(error, std::string("the FEN has no ") + colour + " king");
         for (int k = 0; k < 6; ++k) {
-            if (counts[side][k] > kKinds[k].most) {
+            if (counts[side][k] > Kinds[k].most) {
                 return fail(error, "the FEN has " + std::to_string(counts[side][k]) + " " + colour + " " +
-                                       kKinds[k].name + "; at most " + std::to_string(kKinds[k].most) +
+                                       Kinds[k].name + "; at most " + std::to_string(Kinds[k].most) +
                                        " can be set up");
             }
         }

@@ -10,13 +10,13 @@ namespace kivo {
 namespace {
 
 // KIVO's end tune with every note held about twice as long.
-constexpr ToneNote kEndTuneLong[] = {
+constexpr ToneNote EndTuneLong[] = {
     {443, 1200, 10}, {443, 895, 15}, {443, 290, 20}, {443, 1200, 10},
     {527, 895, 15},  {497, 290, 20}, {497, 895, 15}, {443, 290, 20},
     {443, 895, 15},  {418, 290, 20}, {443, 1200, 0},
 };
 
-const char* const kLevelLinesPos[5] = {
+const char* const LevelLinesPos[5] = {
     "1 = Ridiculous level",
     "2 = Easy level             (CAN SOLVE MATE IN ONE!)",
     "3 = Suitable level",
@@ -61,7 +61,7 @@ const VariantRules& kivoposRules() {
         r.showMessageLine = false;
         r.clickMs = 90;
         r.moveBeepMs = 140;
-        r.endTune = kEndTuneLong;
+        r.endTune = EndTuneLong;
         r.closingKingFromFixedSquare = true;
         r.closingKingSquare = {7, 8};  // g8
         r.closingWaitBase = 395;
@@ -69,7 +69,7 @@ const VariantRules& kivoposRules() {
         r.closingSweepSparkles = 128;
         r.closingSweepWaitMs = 20;
         r.intro = intro;
-        r.levelLines = kLevelLinesPos;
+        r.levelLines = LevelLinesPos;
         r.applyMove = &kivopos::applyMove;
         r.searchBestMove = &kivopos::searchBestMove;
         r.playTurn = &kivopos::playTurn;

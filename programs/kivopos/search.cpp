@@ -21,8 +21,8 @@ namespace kivo::kivopos {
 
 namespace {
 
-constexpr i16 kStartBest = 9999;
-constexpr i16 kStalemate = 3000;
+constexpr i16 StartBest = 9999;
+constexpr i16 Stalemate = 3000;
 
 // How a node was entered: normally, or as the check of a node whose side had
 // no move at all (the other side moving again in the same position).
@@ -93,7 +93,7 @@ bool hasMoveKeepingKing(GameState& g, bool white, i16 ply) {
     SearchNode node;
     node.whiteToMove = white;
     node.ply = ply;
-    node.bestScore = white ? wrap16(-kStartBest) : kStartBest;
+    node.bestScore = white ? wrap16(-StartBest) : StartBest;
     if (white) {
         scanSquares<8, KeepsKingProbe, true>(g, node);
     } else {
@@ -114,7 +114,7 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     SearchNode node;
     node.whiteToMove = white;
     node.ply = ply;
-    node.bestScore = white ? wrap16(-kStartBest) : kStartBest;
+    node.bestScore = white ? wrap16(-StartBest) : StartBest;
     if (leaf || ply > g.searchDepth) return {p.score, false};
 
     const uint64_t movesBefore = g.movesTried;
@@ -142,7 +142,7 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
             g.mateConfirmed = true;
             mateHere = true;
         } else {
-            best = white ? kStalemate : wrap16(-kStalemate);
+            best = white ? Stalemate : wrap16(-Stalemate);
         }
     }
     const bool stillAllLost = white ? best < -KingLostScore : best > KingLostScore;
@@ -155,7 +155,7 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
         if (v.noMoveAtAll) {
             best = 0;
         } else if (white ? v.score > -KingLostScore : v.score < KingLostScore) {
-            best = white ? kStalemate : wrap16(-kStalemate);
+            best = white ? Stalemate : wrap16(-Stalemate);
         }
     }
 

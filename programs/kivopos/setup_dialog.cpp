@@ -13,12 +13,12 @@ struct PieceQuestion {
     i16 code;
 };
 
-constexpr PieceQuestion kWhitePieces[] = {
+constexpr PieceQuestion WhitePieces[] = {
     {"How many White Queens (0-9) >", 900},  {"How many White Rooks (0-9) >", 500},
     {"How many White Bishops (0-9) >", 305}, {"How many White Knights (0-9) >", 300},
     {"How many White Pawns (0-9) >", 100},
 };
-constexpr PieceQuestion kBlackPieces[] = {
+constexpr PieceQuestion BlackPieces[] = {
     {"How many Black Queens (0-9) >", -900},  {"How many Black Rooks (0-9) >", -500},
     {"How many Black Bishops (0-9) >", -305}, {"How many Black Knights (0-9) >", -300},
     {"How many Black pawns (0-9) >", -100},
@@ -95,9 +95,9 @@ void askSetupPosition(GameState& g, Position& position) {
     position = Position{};
 
     g.whiteKingSquare = askKing(g, position, "White King's square >", 20000);
-    for (const PieceQuestion& q : kWhitePieces) askPieces(g, position, q);
+    for (const PieceQuestion& q : WhitePieces) askPieces(g, position, q);
     g.blackKingSquare = askKing(g, position, "Black King's square >", -20000);
-    for (const PieceQuestion& q : kBlackPieces) askPieces(g, position, q);
+    for (const PieceQuestion& q : BlackPieces) askPieces(g, position, q);
 
     lineEnds(g, 1);
     conWrite(console(g), "White begins ? (Y/N) >");

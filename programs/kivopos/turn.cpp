@@ -11,8 +11,8 @@ namespace kivo::kivopos {
 
 namespace {
 
-constexpr i16 kFanfareSwing = 550;
-constexpr int kThinkDelayMs = 400;
+constexpr i16 FanfareSwing = 550;
+constexpr int ThinkDelayMs = 400;
 
 bool unset(const Move& m) { return m.fromRank == 0; }
 
@@ -30,13 +30,13 @@ void playTurn(GameState& g) {
         return;
     }
 
-    if (g.platform) delayMs(*g.platform, kThinkDelayMs);
+    if (g.platform) delayMs(*g.platform, ThinkDelayMs);
     const bool computerWhite = !g.humanSide;
     Move move{};
     g.lastScore = kivo::searchBestMove(g, computerWhite, move, 0);
 
-    const bool swing = computerWhite ? g.lastScore > wrap16(old + kFanfareSwing)
-                                     : g.lastScore < wrap16(old - kFanfareSwing);
+    const bool swing = computerWhite ? g.lastScore > wrap16(old + FanfareSwing)
+                                     : g.lastScore < wrap16(old - FanfareSwing);
     if (swing && g.platform) playFanfare(g);
 
     // A computer that sees its king lost makes no move; the depth policy

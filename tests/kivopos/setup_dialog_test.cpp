@@ -39,7 +39,7 @@ struct DialogFixture {
 };
 
 // The two kings and every count 0, in the dialog's order.
-constexpr const char* kBareKings = "e100000e800000";
+constexpr const char* BareKings = "e100000e800000";
 
 std::string countQuestion(const char* colour, const char* kind, char answer) {
     return std::string("\n\nHow many ") + colour + " " + kind + " (0-9) >" + answer;
@@ -114,7 +114,7 @@ TEST(KivoposSetupDialog, AWholeDialogAsTyped) {
 
 TEST(KivoposSetupDialog, EveryMalformedSquareIsAskedAgainWithATone) {
     for (const char* bad : {"E1", "i1", "a0", "a9", "`1", "h:"}) {
-        DialogFixture d(std::string(bad) + kBareKings + "yyyy");
+        DialogFixture d(std::string(bad) + BareKings + "yyyy");
         d.run();
         EXPECT_EQ(d.transcript().rfind("\n\nWhite King's square >" + std::string(bad) +
                                            "\n\nWhite King's square >e1",
@@ -131,7 +131,7 @@ TEST(KivoposSetupDialog, EveryMalformedSquareIsAskedAgainWithATone) {
 TEST(KivoposSetupDialog, ControlKeysAreNotEchoed) {
     // Enter and an arrow key (a zero byte and "H") make a wrong square; only
     // the printable key shows.
-    DialogFixture d(std::string("\r") + std::string(1, '\0') + "Hx" + kBareKings + "yyyy");
+    DialogFixture d(std::string("\r") + std::string(1, '\0') + "Hx" + BareKings + "yyyy");
     d.run();
     EXPECT_EQ(d.transcript().rfind("\n\nWhite King's square >"
                                    "\n\nWhite King's square >Hx"
@@ -167,7 +167,7 @@ TEST(KivoposSetupDialog, TheClosingQuestionsSetSideModeColourAndSound) {
         {"\rnnx", true, false, false, true, true},  // normal, the human plays Black
     };
     for (const Case& c : cases) {
-        DialogFixture d(std::string(kBareKings) + c.keys);
+        DialogFixture d(std::string(BareKings) + c.keys);
         d.run();
         EXPECT_EQ(d.g.sideToMove, c.sideToMove) << c.keys;
         EXPECT_EQ(d.g.chosenHumanSide, c.chosenHumanSide) << c.keys;

@@ -35,11 +35,11 @@ struct TurnFixture {
     }
 };
 
-constexpr Placement kBlackMated = {{"g6", 20000}, {"a8", 500}, {"h8", -20000}};
+constexpr Placement BlackMated = {{"g6", 20000}, {"a8", 500}, {"h8", -20000}};
 
 TEST(KivoposTurn, AComputerThatIsMatedMakesNoMoveAndTheGameEnds) {
     for (i16 level : {1, 2, 3}) {
-        TurnFixture t(kBlackMated, level, false);
+        TurnFixture t(BlackMated, level, false);
         const Position before = t.g.position;
         t.turn();
         EXPECT_EQ(t.g.position, before) << level;

@@ -100,7 +100,7 @@ uint64_t benchSignature() {
     uint64_t total = 0;
     for (const BenchSet& set : benchSets()) {
         for (const BenchPosition& bp : set.positions) {
-            for (int depth = 1; depth <= kSignatureDepth; ++depth) {
+            for (int depth = 1; depth <= SignatureDepth; ++depth) {
                 GameState g;
                 if (!setUpBenchPosition(g, set.rules(), bp, nullptr)) return 0;
                 g.search.threads = 1;
