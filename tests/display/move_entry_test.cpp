@@ -15,7 +15,8 @@ using testing::countColour;
 using testing::mv;
 using testing::pushArrow;
 using testing::pushKeys;
-using testing::Rig;
+using testing::DisplaySeed;
+using testing::GameRig;
 using testing::sq;
 
 // --- screening
@@ -145,8 +146,8 @@ void moveOnBoard(GameState&, Position& p, Move m, i16) {
     p.at(m.fromFile, m.fromRank) = 0;
 }
 
-struct EntryRig : Rig {
-    explicit EntryRig(const VariantRules& r) : Rig(r) {
+struct EntryRig : GameRig {
+    explicit EntryRig(const VariantRules& r) : GameRig(r, DisplaySeed) {
         rules.applyMove = moveOnBoard;
         g.position = Position{};
         g.soundOn = false;
@@ -286,7 +287,7 @@ TEST(MoveEntry, ConfirmedSquaresClickOnlyWithSoundOn) {
         pushKeys(r.host.keys, "\rHHH\r\rHH\r");  // e2-e5 refused, then e2-e4
         ASSERT_TRUE(r.enter());
         EXPECT_EQ(r.g.lastMove, mv("e2e4"));
-        Rig clicks(kivoRules());
+        GameRig clicks(kivoRules(), DisplaySeed);
         for (int i = 0; i < (sound ? 4 : 0); ++i) clickTone(clicks.g);
         EXPECT_EQ(r.host.tones.size(), clicks.host.tones.size()) << sound;
         for (size_t i = 0; i < r.host.tones.size() && i < clicks.host.tones.size(); ++i)
@@ -322,7 +323,7 @@ TEST(PromotionPrompt, WaitsForOneOfTheProgramsLettersInEitherCase) {
         {&talmiroRules(), "Bbr", 'R'},   {&zorvikRules(), "qQB", 'B'},
     };
     for (const Case& c : cases) {
-        Rig r(*c.rules);
+        GameRig r(*c.rules, DisplaySeed);
         pushKeys(r.host.keys, c.keys);
         pushKeys(r.host.keys, "Z");  // left unread
         EXPECT_EQ(promptPromotion(r.g), c.answer) << c.keys;
@@ -332,10 +333,10 @@ TEST(PromotionPrompt, WaitsForOneOfTheProgramsLettersInEitherCase) {
 }
 
 TEST(PromotionPrompt, StaysOnTheScreenWhileTheKeyIsRefused) {
-    Rig r(talmiroRules());
+    GameRig r(talmiroRules(), DisplaySeed);
     pushKeys(r.host.keys, "B");
     EXPECT_THROW(promptPromotion(r.g), ExitRequest);
-    Rig expected(talmiroRules());
+    GameRig expected(talmiroRules(), DisplaySeed);
     drawText(expected.g, 225, 410, 14, "Q,R or N ?");
     EXPECT_TRUE(testing::sameScreen(r.screen(), expected.screen()));
 }

@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "../engine/board_fixture.h"
 #include "core/engine/move_application.h"
 #include "core/engine/search_fast.h"
 #include "programs/common/programs.h"
+#include "tests/support/board_fixture.h"
 #include "tools/check/autoplay.h"
 #include "tools/check/bench_positions.h"
 #include "tools/check/search_diff_cases.h"

@@ -39,7 +39,7 @@ TEST(Clocks, TextIsTwoRightAlignedFields) {
 }
 
 // One turn of the side to move lasting the given seconds.
-void turn(Harness& h, bool white, i16 halfMoveCount, int seconds) {
+void turn(GameRig& h, bool white, i16 halfMoveCount, int seconds) {
     h.g.sideToMove = white;
     h.g.halfMoveCount = halfMoveCount;
     h.g.turnStart = at(12, 0, 0);
@@ -48,7 +48,7 @@ void turn(Harness& h, bool white, i16 halfMoveCount, int seconds) {
 }
 
 TEST(Clocks, WhitesFirstMoveIsFreeUnlessTheProgramChargesIt) {
-    Harness kivo(kivoRules());
+    GameRig kivo(kivoRules());
     turn(kivo, true, 0, 754);
     EXPECT_EQ(kivo.g.whiteClockText, " 0: 0");
     turn(kivo, false, 1, 65);
@@ -57,13 +57,13 @@ TEST(Clocks, WhitesFirstMoveIsFreeUnlessTheProgramChargesIt) {
     turn(kivo, true, 4, 2);
     EXPECT_EQ(kivo.g.whiteClockText, " 1: 1");
 
-    Harness pos(kivoposRules());
+    GameRig pos(kivoposRules());
     turn(pos, true, 0, 754);
     EXPECT_EQ(pos.g.whiteClockText, "12:34");
 }
 
 TEST(Clocks, MinutesWrapAtOneHundred) {
-    Harness h(kivoRules());
+    GameRig h(kivoRules());
     h.g.whiteClock = {99, 59};
     h.g.blackClock = {99, 30};
     turn(h, true, 10, 1);
@@ -84,7 +84,7 @@ TEST(Clocks, MinutesStayBelowOneHundredAfterAnyTurnAndTheTextStaysInItsBox) {
         {{50, 0}, 250 * 60 + 7, " 0: 7"},
     };
     for (const Case& c : cases) {
-        Harness h(kivoRules());
+        GameRig h(kivoRules());
         h.g.blackClock = c.before;
         turn(h, false, 9, c.seconds);
         EXPECT_EQ(h.g.blackClockText, c.text) << c.seconds;
@@ -118,7 +118,7 @@ TEST(Clocks, LastMinuteBeforeTheLimitIsRed) {
         {0, 0, 15, 7}, {-1, 0, 15, 7}, {500, 99, 15, 7},
     };
     for (const Case& c : cases) {
-        Harness h(kivoRules());
+        GameRig h(kivoRules());
         h.g.whiteLimit = h.g.blackLimit = c.limit;
         h.g.whiteClock = {c.minutes, 10};
         h.g.blackClock = {c.minutes, 10};
@@ -129,7 +129,7 @@ TEST(Clocks, LastMinuteBeforeTheLimitIsRed) {
 }
 
 TEST(Clocks, OldTextsAreErasedBeforeTheNewOnes) {
-    Harness h(kivoRules());
+    GameRig h(kivoRules());
     h.g.blackLimit = 2;
     turn(h, false, 1, 50);   // " 0:50", grey
     turn(h, false, 3, 15);   // " 1: 5", red: nothing grey may remain
@@ -146,7 +146,7 @@ TEST(Clocks, TimeOutWhenUsedMinutesReachASignedLimit) {
         {0, 5, 0, 0, true},  {5, -3, 0, 0, true}, {500, 500, 99, 99, false},
     };
     for (const Case& c : cases) {
-        Harness h(kivoRules());
+        GameRig h(kivoRules());
         h.g.whiteLimit = c.whiteLimit;
         h.g.blackLimit = c.blackLimit;
         h.g.whiteClock.minutes = c.whiteMinutes;

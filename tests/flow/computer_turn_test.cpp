@@ -40,8 +40,8 @@ void recordingApply(GameState&, Position&, Move m, i16 ply) {
     script.tonesBeforeApply.push_back(script.host->tones.size());
 }
 
-struct TurnHarness : Harness {
-    TurnHarness() : Harness(kivoRules()) {
+struct TurnHarness : GameRig {
+    TurnHarness() : GameRig(kivoRules()) {
         script = Script{};
         script.host = &host;
         rules.searchBestMove = &scriptedSearch;
@@ -173,7 +173,7 @@ TEST(ComputerTurn, TauntTextsByR) {
     };
     for (int r = 0; r <= 12; ++r) {
         for (const char* kept : {"", "Nyahaha"}) {
-            Harness h(kivoRules());
+            GameRig h(kivoRules());
             seedRng(h.g.rng, seedFor({intIs(13, r)}));
             h.g.messageText = kept;
             showTaunt(h.g);

@@ -42,7 +42,7 @@ TEST(Program, GameStartFollowsTheProgramsRules) {
         {&kivoposRules(), 7, 100, false},  // the typed-in side to move stays
     };
     for (const Case& c : cases) {
-        Harness h(*c.rules);
+        GameRig h(*c.rules);
         h.g.level = 7;
         h.g.sideToMove = false;
         h.g.gameOver = true;
@@ -101,7 +101,7 @@ TEST(TurnLoop, BetweenTurnsTheTestsEndTheGame) {
         {"a score of 9000 does not end the game", false, false, "", 10, 'b', 9000},
     };
     for (const Case& c : cases) {
-        Harness h(kivoRules());
+        GameRig h(kivoRules());
         h.rules.playTurn = &countingTurn;
         if (c.ownPolicy) h.rules.updateSearchDepth = &ownDepthPolicy;
         turns = 0;
