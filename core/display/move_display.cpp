@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/display/display.h"
+#include "core/engine/notation.h"
 
 namespace kivo {
 
@@ -56,10 +57,7 @@ void drawStatusLine(GameState& g) {
     const Move& m = g.lastMove;
     std::string text = std::to_string(wrap16(g.halfMoveCount + 2) / 2);
     text += ". ";
-    text += static_cast<char>(96 + m.fromFile);
-    text += static_cast<char>(48 + m.fromRank);
-    text += static_cast<char>(96 + m.toFile);
-    text += static_cast<char>(48 + m.toRank);
+    text += moveText(m);
     g.statusText = text;
     drawText(g, StatusLine, White, g.statusText);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/display/display.h"
+#include "core/engine/notation.h"
 #include "core/flow/flow.h"
 #include "core/interaction/interaction.h"
 #include "core/sound/sound.h"
@@ -65,11 +66,10 @@ bool setUpFromCommandLine(GameState& g) {
 void reportGame(const GameState& g) {
     std::string moves;
     for (size_t i = 0; i + 4 <= g.gameRecord.size(); i += 4) {
+        // the record's four digits: fromFile, fromRank, toFile, toRank
+        const auto digit = [&](size_t k) { return static_cast<i16>(g.gameRecord[i + k] - '0'); };
         if (!moves.empty()) moves += ' ';
-        moves += static_cast<char>('a' + g.gameRecord[i] - '1');
-        moves += g.gameRecord[i + 1];
-        moves += static_cast<char>('a' + g.gameRecord[i + 2] - '1');
-        moves += g.gameRecord[i + 3];
+        moves += moveText(Move{digit(1), digit(0), digit(3), digit(2)});
     }
     std::printf("moves: %s; lastScore: %d\n", moves.c_str(), g.lastScore);
     std::fflush(stdout);

@@ -175,9 +175,7 @@ void webRecordPiece(void*, std::string_view text) {
 
 std::string pageDate() {
     const int ymd = webLocalDate();
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d.%02d.%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);
-    return date;
+    return pgnDate(ymd / 10000, ymd / 100 % 100, ymd % 100);
 }
 
 // The options a page cannot have: it has no files and is itself the host
