@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "core/engine/engine.h"
 #include "core/engine/move_application.h"
 #include "core/engine/search_fast.h"
 #include "programs/common/programs.h"
