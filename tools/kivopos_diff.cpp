@@ -32,7 +32,7 @@ Found search(const kivopos::FenSetup& s, i16 depth, bool mended) {
     g.whiteKingSquare = s.whiteKing;
     g.blackKingSquare = s.blackKing;
     g.halfMoveCount = 100;
-    g.searchDepth = g.level = depth;
+    g.searchDepth = g.settings.level = depth;
     Move best{};
     const i16 score = mended ? kivopos::searchBestMove(g, s.whiteToMove, best, 0)
                              : kivopos::searchBestMoveLiteral(g, s.whiteToMove, best, 0);

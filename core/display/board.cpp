@@ -155,7 +155,7 @@ void sparkleSquare(GameState& g, int file, int rank, int count) {
         const int y = c.y + 10 + randomInt(g.rng, 30);
         setColour(plat.screen, colour);
         drawCircle(plat.screen, x, y, 4);
-        if (g.soundOn) tone(plat, 300 + randomInt(g.rng, 400));
+        if (g.settings.soundOn) tone(plat, 300 + randomInt(g.rng, 400));
     }
     tone(plat, 0);
 }

@@ -53,13 +53,13 @@ void showMove(GameState& g, const Position& p, Move m, i16 code) {
 
 void drawStatusLine(GameState& g) {
     if (!g.rules->showStatusLine) return;
-    drawText(g, StatusLine, Black, g.statusText);
+    drawText(g, StatusLine, Black, g.texts.statusText);
     const Move& m = g.lastMove;
     std::string text = std::to_string(wrap16(g.halfMoveCount + 2) / 2);
     text += ". ";
     text += moveText(m);
-    g.statusText = text;
-    drawText(g, StatusLine, White, g.statusText);
+    g.texts.statusText = text;
+    drawText(g, StatusLine, White, g.texts.statusText);
 }
 
 }  // namespace kivo

@@ -19,7 +19,7 @@
 //        access of the generators and the scan throw SquareOutOfBoard when
 //        it leaves 1..N (for tests).
 // The rules' pawnDoubleStep and pawn start ranks are read from g.rules.
-// g.movesTried counts every move the generators apply.
+// g.engine.movesTried counts every move the generators apply.
 #pragma once
 #include <stdexcept>
 
@@ -85,7 +85,7 @@ inline void tryMove(GameState& g, SearchNode& n, int toRank, int toFile, i16 own
     const Move move{n.pieceRank, n.pieceFile, wrap16(toRank), wrap16(toFile)};
     n.currentMove = move;
     n.savedEval = g.position.score;
-    ++g.movesTried;
+    ++g.engine.movesTried;
     P::apply(g, g.position, move, n.ply);
     n.moveScore = P::search(g, !White, n.currentMove, wrap16(n.ply + 1));
     if constexpr (PawnCapture) {

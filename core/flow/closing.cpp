@@ -49,7 +49,7 @@ void runClosingScene(GameState& g) {
         if (king.rank > n) king.rank = wrap16(n - 1);
         g.lastMove = Move{old.rank, old.file, king.rank, king.file};
         applyMove(g, g.position, g.lastMove, -1);
-        if (g.soundOn) tone(p, notes[step % 7]);
+        if (g.settings.soundOn) tone(p, notes[step % 7]);
         if (step == LastStep) {
             drawText(g, PressEnterPrompt, Black, "PRESS ENTER");
             drawText(g, MessageLine, Yellow, "THAT'S ALL, FOLKS!");
@@ -64,7 +64,7 @@ void runClosingScene(GameState& g) {
         step = wrap16(step + 1);
         const int waitMs = r.closingWaitBase - r.closingWaitFactor * step;
         if (waitMs > 0) delayMs(p, waitMs);
-        if (g.soundOn) tone(p, 0);
+        if (g.settings.soundOn) tone(p, 0);
     } while (step <= LastStep && g.lastKey != keys::Enter);
 }
 

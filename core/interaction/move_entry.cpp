@@ -40,7 +40,7 @@ void drawFromMark(GameState& g, int file, int rank, int colour) {
 }
 
 void eraseMessageLine(GameState& g) {
-    if (g.rules->showMessageLine) drawText(g, MessageLine, colour::Black, g.messageText);
+    if (g.rules->showMessageLine) drawText(g, MessageLine, colour::Black, g.texts.messageText);
 }
 
 // One step of the cursor, wrapping round the board. A cursor that starts off
@@ -117,10 +117,10 @@ void enterHumanMove(GameState& g) {
         if (!runCursor(g, cursor, true)) return;
         const Square from = cursor;
         drawFromMark(g, from.file, from.rank, MarkColour);
-        if (g.soundOn) clickTone(g);
+        if (g.settings.soundOn) clickTone(g);
 
         runCursor(g, cursor, false);
-        if (g.soundOn) clickTone(g);
+        if (g.settings.soundOn) clickTone(g);
 
         const Move m{from.rank, from.file, cursor.rank, cursor.file};
         if (!moveAdmitted(g, g.position, m)) {

@@ -115,25 +115,25 @@ bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
 }
 
 void setUpFromFen(GameState& g, const FenSetup& s, ComputerSide computer) {
-    g.bothSidesSame = false;
+    g.settings.bothSidesSame = false;
     g.sideToMove = s.whiteToMove;
     switch (computer) {
         case ComputerSide::SideToMove:
-            g.chosenHumanSide = !s.whiteToMove;
+            g.settings.chosenHumanSide = !s.whiteToMove;
             break;
         case ComputerSide::White:
-            g.chosenHumanSide = false;
+            g.settings.chosenHumanSide = false;
             break;
         case ComputerSide::Black:
-            g.chosenHumanSide = true;
+            g.settings.chosenHumanSide = true;
             break;
         case ComputerSide::Both:
             // As autoplay in the dialog: the computer makes the first move.
-            g.chosenHumanSide = !s.whiteToMove;
-            g.bothSidesSame = true;
+            g.settings.chosenHumanSide = !s.whiteToMove;
+            g.settings.bothSidesSame = true;
             break;
     }
-    g.soundOn = true;  // the dialog's answer to any key but N
+    g.settings.soundOn = true;  // the dialog's answer to any key but N
     g.whiteKingSquare = s.whiteKing;
     g.blackKingSquare = s.blackKing;
     g.startPosition = s.position;

@@ -84,10 +84,11 @@ int runProgram(GameState& g) {
     bool fromCommandLine = setUpFromCommandLine(g);
     do {
         if (!fromCommandLine) askSetupPosition(g, g.startPosition);
-        g.level = fromCommandLine && p.run.startFenLevel != 0 ? static_cast<i16>(p.run.startFenLevel) : askLevel(g);
+        g.settings.level = fromCommandLine && p.run.startFenLevel != 0 ? static_cast<i16>(p.run.startFenLevel)
+                                                                       : askLevel(g);
         const bool reportMoves = fromCommandLine;
         fromCommandLine = false;
-        g.timeLimitOn = askClock(g);
+        g.settings.timeLimitOn = askClock(g);
         if (!initGraphics(g)) return exitStatus(ExitCode::NoGraphics);
         // One game per setting, from the side to move the dialog chose.
         playOneGame(g);

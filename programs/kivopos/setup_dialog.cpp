@@ -91,7 +91,7 @@ void beepBadSquare(GameState& g) {
 }
 
 void askSetupPosition(GameState& g, Position& position) {
-    g.bothSidesSame = false;
+    g.settings.bothSidesSame = false;
     position = Position{};
 
     g.whiteKingSquare = askKing(g, position, "White King's square >", 20000);
@@ -108,20 +108,20 @@ void askSetupPosition(GameState& g, Position& position) {
     const int mode = conReadKey(*g.platform);
     lineEnds(g, 1);
     if (mode == 'A' || mode == 'a') {
-        g.chosenHumanSide = !g.sideToMove;  // the computer makes the first move
-        g.bothSidesSame = true;
+        g.settings.chosenHumanSide = !g.sideToMove;  // the computer makes the first move
+        g.settings.bothSidesSame = true;
     } else if (mode == '2') {
-        g.chosenHumanSide = g.sideToMove;
-        g.bothSidesSame = true;
+        g.settings.chosenHumanSide = g.sideToMove;
+        g.settings.bothSidesSame = true;
     } else {
         lineEnds(g, 1);
         conWrite(console(g), "Your color is white? (Y/N) >");
-        g.chosenHumanSide = !isNo(conReadKey(*g.platform));
+        g.settings.chosenHumanSide = !isNo(conReadKey(*g.platform));
     }
 
     lineEnds(g, 2);
     conWrite(console(g), "Do you want sound? (Y/N) >");
-    g.soundOn = !isNo(conReadKey(*g.platform));
+    g.settings.soundOn = !isNo(conReadKey(*g.platform));
 
     // The engine measures from the position as typed in, whatever the material.
     position.score = 0;

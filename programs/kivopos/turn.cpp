@@ -17,8 +17,8 @@ constexpr int ThinkDelayMs = 400;
 bool unset(const Move& m) { return m.fromRank == 0; }
 
 void rememberComputerMove(GameState& g, Move m) {
-    for (int h = 5; h > 0; --h) g.computerMoveHistory[h] = g.computerMoveHistory[h - 1];
-    g.computerMoveHistory[0] = m;
+    for (int h = 5; h > 0; --h) g.kivopos.computerMoveHistory[h] = g.kivopos.computerMoveHistory[h - 1];
+    g.kivopos.computerMoveHistory[0] = m;
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ void playTurn(GameState& g) {
         return;
     }
 
-    if (g.soundOn && g.platform) moveBeep(g);
+    if (g.settings.soundOn && g.platform) moveBeep(g);
     kivo::applyMove(g, g.position, move, -1);
     recordMove(g, move);
     g.lastMove = move;
@@ -59,9 +59,9 @@ void playTurn(GameState& g) {
 
 void updateSearchDepth(GameState& g) {
     g.previousScore = g.lastScore;
-    if (g.timeLimitOn) {
+    if (g.settings.timeLimitOn) {
         // Without a time limit the depth stays the level it got at the start.
-        g.searchDepth = g.level;
+        g.searchDepth = g.settings.level;
         applyLastMinuteRule(g);
         timeOutTest(g);
     }

@@ -182,7 +182,7 @@ TEST(BoardDrawing, ShapesFollowTheProgramsMinorPieceCodes) {
 TEST(Sparkles, EachCircleHasAToneAndTheToneStopsAfterTheLast) {
     for (bool sound : {true, false}) {
         GameRig r(kivoRules(), DisplaySeed);
-        r.g.soundOn = sound;
+        r.g.settings.soundOn = sound;
         sparkleSquare(r.g, 4, 5, 760);
         ASSERT_FALSE(r.host.tones.empty());
         EXPECT_EQ(r.host.tones.back().second, 0);
@@ -200,7 +200,7 @@ TEST(Sparkles, EachCircleHasAToneAndTheToneStopsAfterTheLast) {
 
 TEST(Sparkles, CirclesStayInsideTheSquareInTheirThreeColours) {
     GameRig r(kivoRules(), DisplaySeed);
-    r.g.soundOn = false;
+    r.g.settings.soundOn = false;
     sparkleSquare(r.g, 4, 5, 328);
     const Point c = r.corner(sq("d5"));
     // centres 10..39 from the corner, radius 4
@@ -243,7 +243,7 @@ TEST(Sparkles, EachCircleFollowsItsDrawsInOrder) {
     };
     for (const Case& c : cases) {
         GameRig r(kivoRules(), DisplaySeed);
-        r.g.soundOn = c.sound;
+        r.g.settings.soundOn = c.sound;
         Rng after;
         seedRng(r.g.rng, testing::seedFor(c.draws, &after));
         sparkleSquare(r.g, 6, 3, 1);

@@ -122,12 +122,12 @@ TEST(StatusLine, ShowsTheMoveNumberAndTheLastMove) {
     };
     for (const Case& c : cases) {
         GameRig r(*c.rules, DisplaySeed);
-        r.g.statusText = "41. a1h8";
-        drawText(r.g, 0, 420, 15, r.g.statusText);
+        r.g.texts.statusText = "41. a1h8";
+        drawText(r.g, 0, 420, 15, r.g.texts.statusText);
         r.g.halfMoveCount = c.halfMoves;
         r.g.lastMove = mv(c.move);
         drawStatusLine(r.g);
-        EXPECT_EQ(r.g.statusText, c.text);
+        EXPECT_EQ(r.g.texts.statusText, c.text);
         // the old text is gone: the screen shows the new text alone
         GameRig expected(*c.rules, DisplaySeed);
         drawText(expected.g, 0, 420, 15, c.text);
@@ -137,10 +137,10 @@ TEST(StatusLine, ShowsTheMoveNumberAndTheLastMove) {
 
 TEST(StatusLine, SetupProgramShowsNone) {
     GameRig r(kivoposRules(), DisplaySeed);
-    r.g.statusText = "";
+    r.g.texts.statusText = "";
     r.g.lastMove = mv("e2e4");
     drawStatusLine(r.g);
-    EXPECT_EQ(r.g.statusText, "");
+    EXPECT_EQ(r.g.texts.statusText, "");
     EXPECT_EQ(countColour(r.screen(), 0), ScreenWidth * ScreenHeight);
 }
 

@@ -150,7 +150,7 @@ struct EntryRig : GameRig {
     explicit EntryRig(const VariantRules& r) : GameRig(r, DisplaySeed) {
         rules.applyMove = moveOnBoard;
         g.position = Position{};
-        g.soundOn = false;
+        g.settings.soundOn = false;
         drawBoard(g, g.position);
     }
     // Runs the entry until it returns or the keys run out; true if it returned.
@@ -215,8 +215,8 @@ TEST(MoveEntry, AcceptedMoveIsAppliedRecordedAndClearsTheMessageLine) {
     EntryRig r(kivoRules());
     r.g.position.at(5, 2) = 100;
     r.g.lastMove = mv("d7d5");
-    r.g.messageText = "YOU ARE LOST";
-    drawText(r.g, 180, 410, 3, r.g.messageText);
+    r.g.texts.messageText = "YOU ARE LOST";
+    drawText(r.g, 180, 410, 3, r.g.texts.messageText);
     for (int i = 0; i < 3; ++i) pushArrow(r.host.keys, 'P');
     pushArrow(r.host.keys, 'M');
     pushKeys(r.host.keys, "\r");
@@ -262,8 +262,8 @@ TEST(MoveEntry, EscapeWhileChoosingTheFromSquareEndsTheGame) {
         EntryRig r(*rules);
         r.g.position.at(5, 2) = 100;
         r.g.lastMove = mv("d7d2");
-        r.g.messageText = "HA HA";
-        drawText(r.g, 180, 410, 3, r.g.messageText);
+        r.g.texts.messageText = "HA HA";
+        drawText(r.g, 180, 410, 3, r.g.texts.messageText);
         pushKeys(r.host.keys, "M\x1b");
         ASSERT_TRUE(r.enter());
         EXPECT_TRUE(r.g.gameOver);
@@ -281,7 +281,7 @@ TEST(MoveEntry, EscapeWhileChoosingTheFromSquareEndsTheGame) {
 TEST(MoveEntry, ConfirmedSquaresClickOnlyWithSoundOn) {
     for (bool sound : {true, false}) {
         EntryRig r(kivoRules());
-        r.g.soundOn = sound;
+        r.g.settings.soundOn = sound;
         r.g.position.at(5, 2) = 100;
         r.g.lastMove = mv("d7e2");
         pushKeys(r.host.keys, "\rHHH\r\rHH\r");  // e2-e5 refused, then e2-e4

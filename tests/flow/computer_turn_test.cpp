@@ -48,7 +48,7 @@ struct TurnHarness : GameRig {
         rules.applyMove = &recordingApply;
         g.humanSide = true;  // the computer plays Black
         g.sideToMove = false;
-        g.soundOn = true;
+        g.settings.soundOn = true;
     }
 };
 
@@ -153,13 +153,13 @@ TEST(ComputerTurn, TauntsOnlyAComputerBlackThatWasAheadBy331) {
         makeDraws(after, c.draws, c.drawsUsed);
         h.g.humanSide = !c.computerWhite;
         h.g.sideToMove = c.computerWhite;
-        h.g.bothSidesSame = c.bothSidesSame;
+        h.g.settings.bothSidesSame = c.bothSidesSame;
         h.g.previousScore = c.previousScore;
-        h.g.messageText = "old";
+        h.g.texts.messageText = "old";
         playTurn(h.g);
         const auto note = ::testing::Message() << c.computerWhite << c.bothSidesSame << " previous "
                                                << c.previousScore << " draws " << c.drawsUsed;
-        EXPECT_EQ(h.g.messageText, c.message) << note;
+        EXPECT_EQ(h.g.texts.messageText, c.message) << note;
         EXPECT_EQ(h.g.rng.state, after.state) << note;
     }
 }
@@ -175,9 +175,9 @@ TEST(ComputerTurn, TauntTextsByR) {
         for (const char* kept : {"", "Nyahaha"}) {
             GameRig h(kivoRules());
             seedRng(h.g.rng, seedFor({intIs(13, r)}));
-            h.g.messageText = kept;
+            h.g.texts.messageText = kept;
             showTaunt(h.g);
-            EXPECT_EQ(h.g.messageText, r == 0 ? kept : texts[r - 1]) << r;
+            EXPECT_EQ(h.g.texts.messageText, r == 0 ? kept : texts[r - 1]) << r;
         }
     }
 }

@@ -86,7 +86,7 @@ struct Closing : GameRig {
         walk = Walk{};
         rules.applyMove = &recordWalk;
         g.gameOver = true;
-        g.soundOn = sound;
+        g.settings.soundOn = sound;
         g.blackKingSquare = {5, 8};
     }
 };

@@ -30,12 +30,12 @@ TEST(Settings, ModeColourAndSoundQuestions) {
     };
     for (const Case& c : cases) {
         GameRig h(kivoRules());
-        h.g.bothSidesSame = true;
+        h.g.settings.bothSidesSame = true;
         pushKeys(h.host.keys, c.keys);
         askModeColourSound(h.g);
-        EXPECT_EQ(h.g.chosenHumanSide, c.humanWhite) << c.keys;
-        EXPECT_EQ(h.g.bothSidesSame, c.bothSame) << c.keys;
-        EXPECT_EQ(h.g.soundOn, c.sound) << c.keys;
+        EXPECT_EQ(h.g.settings.chosenHumanSide, c.humanWhite) << c.keys;
+        EXPECT_EQ(h.g.settings.bothSidesSame, c.bothSame) << c.keys;
+        EXPECT_EQ(h.g.settings.soundOn, c.sound) << c.keys;
         EXPECT_EQ(h.platform->console.transcript, c.transcript) << c.keys;
         EXPECT_TRUE(h.host.keys.empty()) << c.keys;
     }
@@ -124,8 +124,8 @@ TEST(Settings, ClockAnswersAndTheirLimits) {
         GameRig h(kivoRules());
         pushKeys(h.host.keys, c.keys);
         EXPECT_EQ(askClock(h.g), c.on) << c.keys;
-        EXPECT_EQ(h.g.whiteLimit, c.white) << c.keys;
-        EXPECT_EQ(h.g.blackLimit, c.black) << c.keys;
+        EXPECT_EQ(h.g.settings.whiteLimit, c.white) << c.keys;
+        EXPECT_EQ(h.g.settings.blackLimit, c.black) << c.keys;
         EXPECT_EQ(h.platform->console.transcript, c.transcript) << c.keys;
         EXPECT_TRUE(h.host.keys.empty()) << c.keys;
     }
@@ -135,8 +135,8 @@ TEST(Settings, AMinutesLineWithoutAWholeSixteenBitNumberIsAskedAgain) {
     GameRig h(kivoRules());
     pushKeys(h.host.keys, "yn\r4x\r32768\r-32769\r6\r+-1\r1.5\r-32768\r");
     EXPECT_TRUE(askClock(h.g));
-    EXPECT_EQ(h.g.whiteLimit, 6);
-    EXPECT_EQ(h.g.blackLimit, -32768);
+    EXPECT_EQ(h.g.settings.whiteLimit, 6);
+    EXPECT_EQ(h.g.settings.blackLimit, -32768);
     const std::string& t = h.platform->console.transcript;
     const std::string tail = t.substr(t.find("How many"));
     EXPECT_EQ(tail,
@@ -170,11 +170,11 @@ TEST(Settings, GraphicsPromptsWaitForYesOrNo) {
 TEST(Settings, PlayAnotherErasesTheMessageLineThenItselfAndTheStatusLine) {
     GameRig h(kivoRules());
     h.platform->graphicsMode = true;
-    h.g.statusText = "12. e2e4";
+    h.g.texts.statusText = "12. e2e4";
     outTextXY(h.platform->screen, 0, 420, "12. e2e4");  // drawn white earlier
-    h.g.messageText = "Do you play chess or dice?";    // a taunt, longer than the prompt
+    h.g.texts.messageText = "Do you play chess or dice?";  // a taunt, longer than the prompt
     setColour(h.platform->screen, 3);
-    outTextXY(h.platform->screen, 180, 410, h.g.messageText);
+    outTextXY(h.platform->screen, 180, 410, h.g.texts.messageText);
     pushKeys(h.host.keys, "n");
     askPlayAnother(h.g);
     int lit = 0;

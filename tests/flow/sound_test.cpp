@@ -41,7 +41,7 @@ TEST(Sound, ClickAndMoveBeepFollowTheProgramsLengths) {
 
 TEST(Sound, FanfareRisesThenRepeatsItsEndingAfterAPause) {
     GameRig h(kivoRules());
-    h.g.soundOn = true;
+    h.g.settings.soundOn = true;
     const long long start = h.host.nowMs;
     playFanfare(h.g);
     const ToneLog expected = {{0, 789},    {200, 1054}, {400, 1328}, {600, 1579},
@@ -51,7 +51,7 @@ TEST(Sound, FanfareRisesThenRepeatsItsEndingAfterAPause) {
 
 TEST(Sound, FanfareIsSilentAndTakesNoTimeWithSoundOff) {
     GameRig h(kivoRules());
-    h.g.soundOn = false;
+    h.g.settings.soundOn = false;
     const long long start = h.host.nowMs;
     playFanfare(h.g);
     EXPECT_TRUE(h.host.tones.empty());

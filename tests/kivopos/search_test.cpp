@@ -121,9 +121,9 @@ TEST(KivoposSearch, ExtendsTheLineAfterACaptureAndRecaptureAtDepth2) {
         GameState g;
         setUp(g, {{"a1", 500}, {"a8", -500}, {"e1", 20000}, {"e8", -20000}}, 2);
         g.position.score = 40;
-        g.evalBeforePly[0] = c.e0;
-        g.evalBeforePly[1] = c.e1;
-        g.evalBeforePly[2] = c.e2;
+        g.kivopos.evalBeforePly[0] = c.e0;
+        g.kivopos.evalBeforePly[1] = c.e1;
+        g.kivopos.evalBeforePly[2] = c.e2;
         Move reply{};
         const i16 score = searchBestMove(g, false, reply, 3);
         // The rook taken at ply 2: 0.97 of 500.

@@ -57,7 +57,7 @@ TEST(KivoposSetupDialog, AWholeDialogAsTyped) {
         "1g8"       // a knight
         "2h2d1"     // two pawns, one on Black's last rank
         "n" "a" "x");
-    d.g.soundOn = false;  // the bad-square tone sounds all the same
+    d.g.settings.soundOn = false;  // the bad-square tone sounds all the same
     d.run();
 
     const std::string expected =
@@ -107,9 +107,9 @@ TEST(KivoposSetupDialog, AWholeDialogAsTyped) {
     // "n": Black begins; autoplay: the keyboard's side is White, so the
     // computer moves first; any key but n means sound.
     EXPECT_FALSE(d.g.sideToMove);
-    EXPECT_TRUE(d.g.chosenHumanSide);
-    EXPECT_TRUE(d.g.bothSidesSame);
-    EXPECT_TRUE(d.g.soundOn);
+    EXPECT_TRUE(d.g.settings.chosenHumanSide);
+    EXPECT_TRUE(d.g.settings.bothSidesSame);
+    EXPECT_TRUE(d.g.settings.soundOn);
 }
 
 TEST(KivoposSetupDialog, EveryMalformedSquareIsAskedAgainWithATone) {
@@ -170,9 +170,9 @@ TEST(KivoposSetupDialog, TheClosingQuestionsSetSideModeColourAndSound) {
         DialogFixture d(std::string(BareKings) + c.keys);
         d.run();
         EXPECT_EQ(d.g.sideToMove, c.sideToMove) << c.keys;
-        EXPECT_EQ(d.g.chosenHumanSide, c.chosenHumanSide) << c.keys;
-        EXPECT_EQ(d.g.bothSidesSame, c.bothSidesSame) << c.keys;
-        EXPECT_EQ(d.g.soundOn, c.soundOn) << c.keys;
+        EXPECT_EQ(d.g.settings.chosenHumanSide, c.chosenHumanSide) << c.keys;
+        EXPECT_EQ(d.g.settings.bothSidesSame, c.bothSidesSame) << c.keys;
+        EXPECT_EQ(d.g.settings.soundOn, c.soundOn) << c.keys;
         const std::string colour = "\n\nYour color is white? (Y/N) >\n\nDo you want sound";
         EXPECT_EQ(d.transcript().find(colour) != std::string::npos, c.colourAsked) << c.keys;
         EXPECT_TRUE(d.host.keys.empty()) << c.keys;
