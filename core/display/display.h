@@ -32,9 +32,6 @@ int squareColour(int file, int rank);  // brown when file + rank is even, else l
 
 // Graphics text at the point in the given colour (the 8x8 font magnified 2).
 void drawText(GameState& g, Point at, int colour, std::string_view text);
-inline void drawText(GameState& g, int x, int y, int colour, std::string_view text) {
-    drawText(g, Point{x, y}, colour, text);
-}
 
 void drawEmptySquare(GameState& g, int file, int rank);
 void drawPiece(GameState& g, int file, int rank, i16 code);  // any other code draws nothing

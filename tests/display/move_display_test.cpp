@@ -123,14 +123,14 @@ TEST(StatusLine, ShowsTheMoveNumberAndTheLastMove) {
     for (const Case& c : cases) {
         GameRig r(*c.rules, DisplaySeed);
         r.g.texts.statusText = "41. a1h8";
-        drawText(r.g, 0, 420, 15, r.g.texts.statusText);
+        drawText(r.g, {0, 420}, 15, r.g.texts.statusText);
         r.g.halfMoveCount = c.halfMoves;
         r.g.lastMove = mv(c.move);
         drawStatusLine(r.g);
         EXPECT_EQ(r.g.texts.statusText, c.text);
         // the old text is gone: the screen shows the new text alone
         GameRig expected(*c.rules, DisplaySeed);
-        drawText(expected.g, 0, 420, 15, c.text);
+        drawText(expected.g, {0, 420}, 15, c.text);
         EXPECT_TRUE(testing::sameScreen(r.screen(), expected.screen())) << c.text;
     }
 }

@@ -216,7 +216,7 @@ TEST(MoveEntry, AcceptedMoveIsAppliedRecordedAndClearsTheMessageLine) {
     r.g.position.at(5, 2) = 100;
     r.g.lastMove = mv("d7d5");
     r.g.texts.messageText = "YOU ARE LOST";
-    drawText(r.g, 180, 410, 3, r.g.texts.messageText);
+    drawText(r.g, {180, 410}, 3, r.g.texts.messageText);
     for (int i = 0; i < 3; ++i) pushArrow(r.host.keys, 'P');
     pushArrow(r.host.keys, 'M');
     pushKeys(r.host.keys, "\r");
@@ -263,7 +263,7 @@ TEST(MoveEntry, EscapeWhileChoosingTheFromSquareEndsTheGame) {
         r.g.position.at(5, 2) = 100;
         r.g.lastMove = mv("d7d2");
         r.g.texts.messageText = "HA HA";
-        drawText(r.g, 180, 410, 3, r.g.texts.messageText);
+        drawText(r.g, {180, 410}, 3, r.g.texts.messageText);
         pushKeys(r.host.keys, "M\x1b");
         ASSERT_TRUE(r.enter());
         EXPECT_TRUE(r.g.gameOver);
@@ -337,7 +337,7 @@ TEST(PromotionPrompt, StaysOnTheScreenWhileTheKeyIsRefused) {
     pushKeys(r.host.keys, "B");
     EXPECT_THROW(promptPromotion(r.g), ExitRequest);
     GameRig expected(talmiroRules(), DisplaySeed);
-    drawText(expected.g, 225, 410, 14, "Q,R or N ?");
+    drawText(expected.g, {225, 410}, 14, "Q,R or N ?");
     EXPECT_TRUE(testing::sameScreen(r.screen(), expected.screen()));
 }
 
