@@ -8,10 +8,12 @@ and checks its key move against stockfish's set:
 
     tools/kivopos_mates.py BUILD_DIR [--ones N] [--twos N] [--seed S] [--jobs J]
 
-Mates in one are run at levels 2 and 4, mates in two at level 4 (where a key
-move that mates in one or in two counts as a real mate). Prints a line
-of counts per run and every failure (real mates, stalemates, other moves, mates
-not seen); exits 1 when any key move is not a real mate. With --save FILE the
+Mates in one are run at levels 2, 4 and 5, mates in two at levels 4 and 5
+(where a key move that mates in one or in two counts as a real mate). Prints
+a line of counts per run and every failure (real mates, stalemates, other
+moves, mates not seen); at level 5 also the mates that level 4 finds and
+level 5 misses and the key moves that differ from level 4's. Exits 1 when
+any key move is not a real mate or level 5 misses a mate of level 4. With --save FILE the
 positions and stockfish's sets are written as lines "FEN;one|two;moves that mate
 in one;moves that mate in one or two".
 """
@@ -209,15 +211,21 @@ def matches(kivopos_move, stockfish_move):
     return stockfish_move[:4] == kivopos_move and stockfish_move[4:] in ("", "q")
 
 
-def check(sf, binary, positions, level, what, jobs):
+def check(sf, binary, positions, level, what, jobs, against=None):
+    """The counts of one level's run; with against (the key moves of level 4
+    on the same positions) also the mates level 4 finds and this level
+    misses, and the key moves that differ from level 4's. Returns whether
+    every key move is a real mate (and none is missed), and the key moves."""
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         results = list(pool.map(lambda p: run_kivopos(binary, p[0], level), positions))
     counts = {"real mates": 0, "stalemates": 0, "other moves": 0, "mates not seen": 0}
     failures = []
+    real = []
     for (fen, sets), (move, score) in zip(positions, results):
-        # Level 4 sees mates in two also where a mate in one exists.
+        # Levels 4 and 5 see mates in two also where a mate in one exists.
         keys = sets[0] if level < 4 else sets[1]
-        if any(matches(move, k) for k in keys):
+        real.append(any(matches(move, k) for k in keys))
+        if real[-1]:
             counts["real mates"] += 1
             continue
         if abs(score) < 9000:
@@ -228,11 +236,21 @@ def check(sf, binary, positions, level, what, jobs):
         counts[kind] += 1
         failures.append("  %s: %s, level %d played %s (lastScore %d); mates: %s"
                         % (kind, fen, level, move or "nothing", score, " ".join(keys)))
-    print("%d %s at level %d: %s" % (len(positions), what, level,
-                                     ", ".join("%d %s" % (n, k) for k, n in counts.items())))
+    line = ", ".join("%d %s" % (n, k) for k, n in counts.items())
+    missed = 0
+    if against:
+        moves4, real4 = against
+        missed = sum(1 for r4, r in zip(real4, real) if r4 and not r)
+        other = sum(1 for m4, (m, _) in zip(moves4, results) if m4 != m)
+        line += "; %d missed where level 4 mates, %d key moves other than level 4's" % (missed, other)
+        for (fen, _), m4, (m, score) in zip(positions, moves4, results):
+            if m4 != m:
+                failures.append("  other than level 4: %s, level 4 played %s, level %d %s (lastScore %d)"
+                                % (fen, m4 or "nothing", level, m or "nothing", score))
+    print("%d %s at level %d: %s" % (len(positions), what, level, line))
     for f in failures:
         print(f)
-    return counts["real mates"] == len(positions)
+    return counts["real mates"] == len(positions) and missed == 0, ([m for m, _ in results], real)
 
 
 def main():
@@ -251,9 +269,14 @@ def main():
             for kind, positions in (("one", ones), ("two", twos)):
                 for fen, (one, upto_two) in positions:
                     f.write("%s;%s;%s;%s\n" % (fen, kind, " ".join(one), " ".join(upto_two)))
-    ok = check(sf, binary, ones, 2, "mates in one", args.jobs)
-    ok &= check(sf, binary, ones, 4, "mates in one", args.jobs)
-    ok &= check(sf, binary, twos, 4, "mates in two", args.jobs)
+    ok = True
+    for positions, what, levels in ((ones, "mates in one", (2, 4, 5)), (twos, "mates in two", (4, 5))):
+        level4 = None
+        for level in levels:
+            good, keys = check(sf, binary, positions, level, what, args.jobs, level4 if level == 5 else None)
+            ok &= good
+            if level == 4:
+                level4 = keys
     return 0 if ok else 1
 
 

@@ -192,6 +192,17 @@ TEST(KivoposProgram, APositionFromAFenLineTakesThePlaceOfTheDialogInTheFirstSett
     EXPECT_EQ(asked.output, "moves: f7b3; lastScore: 9999\n");
 }
 
+TEST(KivoposProgram, Level5PlaysTheMateInTwoOfLevel4) {
+    // Kg6 and Ra8 mate (stockfish: f6g6 h8g8 a7a8). Enter at the intro, no
+    // clock, the cool-game answer, no other setting.
+    for (const char* level : {"4", "5"}) {
+        const ProgramRun r = runKivopos(std::string("level ") + level, "{enter}nyn",
+                                        std::string("--fen '7k/R7/5K2/8/8/8/8/8 w - - 0 1' --fen-level ") + level);
+        EXPECT_EQ(r.exitCode, 0) << "level " << level;
+        EXPECT_EQ(r.output, "moves: f6g6; lastScore: 9999\n") << "level " << level;
+    }
+}
+
 TEST(KivoposProgram, AFenLineItCannotTakeIsRefusedWithTheReason) {
     struct Case {
         const char* program;
