@@ -7,6 +7,7 @@ moves that mate that fast, runs KIVOPOS headless on each with --fen at a level,
 and checks its key move against stockfish's set:
 
     tools/kivopos_mates.py BUILD_DIR [--ones N] [--twos N] [--seed S] [--jobs J]
+                           [--save FILE | --load FILE]
 
 Mates in one are run at levels 2, 4 and 5, mates in two at levels 4 and 5
 (where a key move that mates in one or in two counts as a real mate). Prints
@@ -15,7 +16,8 @@ moves, mates not seen); at level 5 also the mates that level 4 finds and
 level 5 misses and the key moves that differ from level 4's. Exits 1 when
 any key move is not a real mate or level 5 misses a mate of level 4. With --save FILE the
 positions and stockfish's sets are written as lines "FEN;one|two;moves that mate
-in one;moves that mate in one or two".
+in one;moves that mate in one or two"; --load FILE checks the positions of
+such a file instead of finding new ones.
 """
 import argparse
 import concurrent.futures
@@ -261,9 +263,17 @@ def main():
     a.add_argument("--seed", type=int, default=1)
     a.add_argument("--jobs", type=int, default=4)
     a.add_argument("--save")
+    a.add_argument("--load")
     args = a.parse_args()
     binary = os.path.join(args.build_dir, "programs", "kivopos", "kivopos")
-    sf, ones, twos = find_mates(args.ones, args.twos, args.seed)
+    if args.load:
+        sf, ones, twos = Stockfish(), [], []
+        with open(args.load) as f:
+            for line in f:
+                fen, kind, one, upto_two = line.rstrip("\n").split(";")
+                (ones if kind == "one" else twos).append((fen, (one.split(), upto_two.split())))
+    else:
+        sf, ones, twos = find_mates(args.ones, args.twos, args.seed)
     if args.save:
         with open(args.save, "w") as f:
             for kind, positions in (("one", ones), ("two", twos)):
