@@ -13,8 +13,11 @@ Mates in one are run at levels 2, 4 and 5, mates in two at levels 4 and 5
 (where a key move that mates in one or in two counts as a real mate). Prints
 a line of counts per run and every failure (real mates, stalemates, other
 moves, mates not seen); at level 5 also the mates that level 4 finds and
-level 5 misses and the key moves that differ from level 4's. Exits 1 when
-any key move is not a real mate or level 5 misses a mate of level 4. With --save FILE the
+level 5 misses and the key moves that differ from level 4's. A key move that
+chess refutes only by an underpromotion, and that mates when pawns become
+queens (KIVOPOS's only promotion), counts apart as a mate with queen
+promotions only. Exits 1 when any other key move is not a real mate or
+level 5 misses a mate of level 4. With --save FILE the
 positions and stockfish's sets are written as lines "FEN;one|two;moves that mate
 in one;moves that mate in one or two"; --load FILE checks the positions of
 such a file instead of finding new ones.
@@ -58,10 +61,13 @@ class Stockfish:
             if line.startswith(word):
                 return lines
 
-    def mate_in(self, fen, depth):
-        """n when the side to move mates in n moves, else None."""
+    def position(self, fen, moves=""):
+        self.send("position fen " + fen + (" moves " + moves if moves else ""))
+
+    def mate_in(self, fen, depth, moves=""):
+        """n when the side to move (after the moves) mates in n moves, else None."""
         self.send("ucinewgame")
-        self.send("position fen " + fen)
+        self.position(fen, moves)
         self.send("go depth %d" % depth)
         lines = self.wait_for("bestmove")
         scored = [l.split() for l in lines if " score " in l and " pv " in l]
@@ -71,8 +77,8 @@ class Stockfish:
         i = w.index("score")
         return int(w[i + 2]) if w[i + 1] == "mate" and int(w[i + 2]) > 0 else None
 
-    def legal_moves(self, fen):
-        self.send("position fen " + fen)
+    def legal_moves(self, fen, moves=""):
+        self.position(fen, moves)
         self.send("go perft 1")
         lines = self.wait_for("Nodes searched")
         return [l.split(":")[0] for l in lines if ":" in l and not l.startswith("Nodes")]
@@ -89,6 +95,13 @@ class Stockfish:
         last = [l for l in lines if " score " in l][-1].split()
         i = last.index("score")
         return 2 if last[i + 1:i + 3] == ["mate", "-1"] else None
+
+    def mates_with_queens_only(self, fen, move):
+        """Whether every answer to the move, a pawn of the other side promoting
+        to a queen only (as every promotion does in KIVOPOS), is met by a mate
+        at once."""
+        answers = [m for m in self.legal_moves(fen, move) if m[4:] in ("", "q")]
+        return bool(answers) and all(self.mate_in(fen, 4, move + " " + m) == 1 for m in answers)
 
     def mating_moves(self, fen):
         """The moves that mate at once, and those that mate in one or two."""
@@ -220,7 +233,8 @@ def check(sf, binary, positions, level, what, jobs, against=None):
     every key move is a real mate (and none is missed), and the key moves."""
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         results = list(pool.map(lambda p: run_kivopos(binary, p[0], level), positions))
-    counts = {"real mates": 0, "stalemates": 0, "other moves": 0, "mates not seen": 0}
+    counts = {"real mates": 0, "mates only with queen promotions": 0, "stalemates": 0, "other moves": 0,
+              "mates not seen": 0}
     failures = []
     real = []
     for (fen, sets), (move, score) in zip(positions, results):
@@ -232,6 +246,12 @@ def check(sf, binary, positions, level, what, jobs, against=None):
             continue
         if abs(score) < 9000:
             kind = "mates not seen"
+        elif level >= 4 and move and sf.mates_with_queens_only(fen, move):
+            # Chess refutes it by an underpromotion, which KIVOPOS does not have.
+            counts["mates only with queen promotions"] += 1
+            failures.append("  mate only with queen promotions: %s, level %d played %s; chess's mates: %s"
+                            % (fen, level, move, " ".join(keys)))
+            continue
         else:
             end = sf.after(fen, move) if move else None
             kind = "stalemates" if end == "stalemate" else "other moves"
@@ -252,7 +272,8 @@ def check(sf, binary, positions, level, what, jobs, against=None):
     print("%d %s at level %d: %s" % (len(positions), what, level, line))
     for f in failures:
         print(f)
-    return counts["real mates"] == len(positions) and missed == 0, ([m for m, _ in results], real)
+    good = counts["real mates"] + counts["mates only with queen promotions"] == len(positions) and missed == 0
+    return good, ([m for m, _ in results], real)
 
 
 def main():

@@ -1,7 +1,8 @@
 // KIVOPOS's search: full-width minimax over pseudo-legal moves in which a
 // captured king decides the line, with stalemate worth 3000 to the
-// stalemated side, mates verified one ply above the leaves, and one more ply
-// after a capture and recapture at searchDepth 2.
+// stalemated side, mates verified one ply above the leaves (at searchDepth 5
+// also where a mate in two ends), and one more ply after a capture and
+// recapture at searchDepth 2.
 //
 // Two variants share the code. The literal one skips the stalemate check of
 // the reply to a root move whenever a mate was confirmed anywhere under that
