@@ -18,7 +18,7 @@ struct ClockTime {
     uint16_t seconds = 0;
 };
 
-struct SearchTable;  // the fast search's transposition table (search_fast.h)
+struct SearchTable;  // the fast search's transposition table (search_table.h)
 
 // How the fast search may run: threads at the root and the size of its
 // table. The hosts set them from the command line.

@@ -3,5 +3,5 @@
 #include "programs/common/programs.h"
 
 int main(int argc, char** argv) {
-    return kivo::runHosted(argc, argv, "kivo", &kivo::runGame, &kivo::kivoRules());
+    return kivo::runHosted(argc, argv, kivo::programHooks(kivo::kivoRules()));
 }

@@ -3,6 +3,5 @@
 #include "programs/common/programs.h"
 
 int main(int argc, char** argv) {
-    return kivo::runHosted(argc, argv, "kivopos", &kivo::runGame, &kivo::kivoposRules(),
-                           &kivo::kivoposCheckFen);
+    return kivo::runHosted(argc, argv, kivo::programHooks(kivo::kivoposRules()));
 }

@@ -3,5 +3,5 @@
 #include "programs/common/programs.h"
 
 int main(int argc, char** argv) {
-    return kivo::runHosted(argc, argv, "zorvik", &kivo::runGame, &kivo::zorvikRules());
+    return kivo::runHosted(argc, argv, kivo::programHooks(kivo::zorvikRules()));
 }
