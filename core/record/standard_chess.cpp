@@ -208,8 +208,6 @@ std::string outsideTheRules(const Board& b) {
     return text;
 }
 
-bool positionLegal(const Board& b) { return outsideTheRules(b).empty(); }
-
 bool fenReadable(const Board& b) {
     int kings[2] = {0, 0};
     for (int f = 0; f < b.side; ++f) {

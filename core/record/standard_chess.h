@@ -60,7 +60,6 @@ Kind kindOf(i16 code, const VariantRules& r);
 // check ("White has 10 pawns; Black is in check with White to move"). No
 // move from such a position is standard.
 std::string outsideTheRules(const Board& b);
-bool positionLegal(const Board& b);  // outsideTheRules is empty
 // Whether FEN readers take the position: one king a side and no pawn on the
 // first or last rank (they refuse those; the other faults they take).
 bool fenReadable(const Board& b);
