@@ -83,7 +83,12 @@ int runProgram(GameState& g) {
     bool fromCommandLine = setUpFromCommandLine(g);
     do {
         if (!fromCommandLine) askSetupPosition(g, g.startPosition);
-        g.level = fromCommandLine && p.run.startFenLevel != 0 ? static_cast<i16>(p.run.startFenLevel) : askLevel(g);
+        if (fromCommandLine && p.run.startFenLevel != 0) {
+            g.level = static_cast<i16>(p.run.startFenLevel);
+            g.lastMove = g.rules->levelLastMove;  // the first cursor where the level question puts it
+        } else {
+            g.level = askLevel(g);
+        }
         const bool reportMoves = fromCommandLine;
         fromCommandLine = false;
         g.timeLimitOn = askClock(g);
