@@ -331,18 +331,6 @@ bool counter(std::string_view w, int& v) {
     return true;
 }
 
-std::vector<std::string_view> fields(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        const size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        if (i > start) out.push_back(text.substr(start, i - start));
-    }
-    return out;
-}
-
 bool readPlacement(std::string_view w, Board& b, std::string& error) {
     const std::string side = std::to_string(b.side);
     int rank = b.side - 1, file = 0;
@@ -377,8 +365,20 @@ bool readPlacement(std::string_view w, Board& b, std::string& error) {
 
 }  // namespace
 
+std::vector<std::string_view> splitFields(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
 bool readFen(std::string_view text, const Ruleset& rules, Board& out, std::string& error) {
-    const std::vector<std::string_view> w = fields(text);
+    const std::vector<std::string_view> w = splitFields(text);
     if (w.size() < 2 || w.size() > 6) {
         error = "a FEN has 2 to 6 fields (placement, side, castling, en passant, counters)";
         return false;

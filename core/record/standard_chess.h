@@ -70,6 +70,9 @@ std::string san(const Board& b, const StdMove& m, const Ruleset& rules);
 std::string fen(const Board& b);
 std::string squareName(int file, int rank);  // from 0: "a1"
 
+// The fields of a FEN (or of any command line): runs of bytes other than
+// spaces and tabs.
+std::vector<std::string_view> splitFields(std::string_view text);
 // Why no game by the rules can be played from this board ("" when one can):
 // not one king a side, the side not to move in check, a pawn on the first
 // or last rank, or a piece the variant does not have.
