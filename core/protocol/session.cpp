@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 
+#include "core/engine/search_fast.h"
 #include "core/protocol/line_reader.h"
 #include "platform/random.h"
 
@@ -107,6 +108,8 @@ void Session::startSearch(int level, int depth, bool infinite, const TimeControl
     GuiClock clock;
     clock.given = tc.clock;
     clock.remainingMs = tc.remainingMs;
+    // the table made once, shared by every iteration's copy of the state
+    searchTableOf(game.g);
     EngineGame now = game;
     now.g = searchState(game, level, clock);
     SearchRequest request;
