@@ -39,7 +39,7 @@ NextKey peekKey(const FuzzHost& h) {
             k.at += 2;
         }
     }
-    if (k.at >= h.size) throw ExitRequest{3};
+    if (k.at >= h.size) throw ExitRequest{ExitCode::ScriptOut};
     return k;
 }
 
@@ -67,17 +67,6 @@ TimeOfDay fuzzTimeOfDay(Platform& p) { return timeOfDayAt(12LL * 3600 * 1000 + h
 void fuzzDelayMs(Platform& p, int ms) {
     if (ms > 0) hostOf(p).nowMs += ms;
 }
-
-void fuzzToneOn(Platform&, int) {}
-void fuzzToneOff(Platform&) {}
-
-bool fuzzEnterGraphics(Platform& p) {
-    clearScreen(p.screen);
-    p.graphicsMode = true;
-    return true;
-}
-
-void fuzzLeaveGraphics(Platform& p) { p.graphicsMode = false; }
 
 void fuzzReportState(Platform& p, std::string_view json) {
     checkCalls(p);
@@ -214,19 +203,15 @@ void startFuzzHost(Platform& p, FuzzHost& h, const uint8_t* data, size_t size) {
     p.screen = Screen{};
     p.console = Console{};
     p.graphicsMode = false;
-    p.hasSeed = true;
-    p.seed = 1;
-    p.host = &h;
+    p.run.hasSeed = true;
+    p.run.seed = 1;
     p.screen.offScreenHook = &offScreen;
-    p.ops.keyWaiting = fuzzKeyWaiting;
-    p.ops.readKey = fuzzReadKey;
-    p.ops.timeOfDay = fuzzTimeOfDay;
-    p.ops.delayMs = fuzzDelayMs;
-    p.ops.toneOn = fuzzToneOn;
-    p.ops.toneOff = fuzzToneOff;
-    p.ops.enterGraphics = fuzzEnterGraphics;
-    p.ops.leaveGraphics = fuzzLeaveGraphics;
-    p.ops.reportState = fuzzReportState;
+    p.host = &h;
+    p.ops = HostOps{.keyWaiting = fuzzKeyWaiting,
+                    .readKey = fuzzReadKey,
+                    .timeOfDay = fuzzTimeOfDay,
+                    .delayMs = fuzzDelayMs,
+                    .reportState = fuzzReportState};
 }
 
 void checkSquaresAndClocks(const GameState& g) {

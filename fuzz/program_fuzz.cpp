@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "core/engine/engine.h"
+#include "core/engine/search_fast.h"
 #include "core/flow/flow.h"
 #include "fuzz/fuzz_host.h"
+#include "platform/host.h"
 #include "programs/common/programs.h"
 
 #ifndef KIVO_FUZZ_RULES
@@ -27,7 +29,7 @@ const VariantRules& original() { return KIVO_FUZZ_RULES(); }
 int searches = 0;
 
 i16 checkedSearch(GameState& g, bool whiteToMove, Move& out, i16 ply) {
-    if (++searches > MaxSearches) throw ExitRequest{3};
+    if (++searches > MaxSearches) throw ExitRequest{ExitCode::ScriptOut};
     if (g.searchDepth > MaxDepth) g.searchDepth = MaxDepth;
     checkSquaresAndClocks(g);
     checkKings(g, g.position);
@@ -79,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::searches = 0;
     fuzz::startFuzzHost(*platform, fuzz::host, data, size);
     try {
-        runGame(*platform, &fuzz::checkedRules());
+        runGame(*platform, fuzz::checkedRules());
     } catch (const ExitRequest&) {
     }
     fuzz::host.game = nullptr;

@@ -32,6 +32,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/notation.h"
 #include "core/engine/search_fast.h"
+#include "core/engine/search_table.h"
 #include "programs/common/programs.h"
 #include "tools/check/autoplay.h"
 #include "tools/check/bench_positions.h"

@@ -155,9 +155,9 @@ void sparkleSquare(GameState& g, int file, int rank, int count) {
         const int y = c.y + 10 + randomInt(g.rng, 30);
         setColour(plat.screen, colour);
         drawCircle(plat.screen, x, y, 4);
-        if (g.soundOn) toneOn(plat, 300 + randomInt(g.rng, 400));
+        if (g.soundOn) tone(plat, 300 + randomInt(g.rng, 400));
     }
-    toneOff(plat);
+    tone(plat, 0);
 }
 
 }  // namespace kivo

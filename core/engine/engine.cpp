@@ -2,6 +2,7 @@
 #include "core/engine/engine.h"
 
 #include "core/engine/move_application.h"
+#include "core/engine/search_fast.h"
 #include "core/engine/search_reference.h"
 
 namespace kivo {

@@ -18,10 +18,9 @@ void applyMoveStandard(GameState& g, Position& p, Move m, i16 ply);
 // Counts applied moves in g.movesTried and draws root noise from g.rng;
 // g.position is left as it was.
 i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply);
-// The straightforward full-width search, kept as the reference.
+// The straightforward full-width search, kept as the reference. The fast
+// one is search_fast.h's.
 i16 searchBestMoveReference(GameState& g, bool whiteToMove, Move& out, i16 ply);
-// The fast search that returns exactly what the reference returns.
-i16 searchBestMoveFast(GameState& g, bool whiteToMove, Move& out, i16 ply);
 
 // The shared depth policy after every turn (a program with its own,
 // VariantRules::updateSearchDepth, is called by the game flow instead):

@@ -19,7 +19,7 @@ struct ClockTime {
     uint16_t seconds = 0;
 };
 
-struct SearchTable;  // the fast search's transposition table (search_fast.h)
+struct SearchTable;  // the fast search's transposition table (search_table.h)
 
 // A search that may be cut short: a request any thread may make, and the
 // search's report that a node saw it. A cut search's result is no answer;

@@ -10,31 +10,31 @@
 #include "core/interaction/interaction.h"
 #include "core/record/pgn.h"
 #include "core/sound/sound.h"
+#include "platform/host.h"
+#include "platform/keys.h"
 
 namespace kivo {
 
 namespace {
 
 using namespace colour;
-constexpr int Esc = 27, Enter = 13;
 
 }  // namespace
 
-int runGame(Platform& p, const void* rules) {
-    const auto& r = *static_cast<const VariantRules*>(rules);
+int runGame(Platform& p, const VariantRules& r) {
     if (const std::string broken = checkRules(r); !broken.empty())
         throw std::logic_error(std::string(r.programName ? r.programName : "?") + ": inconsistent rules: " + broken);
     auto g = std::make_unique<GameState>();  // large: kept off the stack
     initGameState(*g, r, &p);
-    g->search.threads = p.searchThreads;
-    g->search.tableMb = p.searchTableMb;
+    g->search.threads = p.run.searchThreads;
+    g->search.tableMb = p.run.searchTableMb;
     // Program start: the generator is seeded from the time of day (or --seed),
     // once for every program's flow.
     seedRng(g->rng, startSeed(p));
     g->showMoveHook = &showMove;
     g->promotionHook = &promptPromotion;
     g->drawSquareHook = &drawSquare;
-    int code = 0;
+    int code = exitStatus(ExitCode::Ok);
     try {
         code = r.runProgram ? r.runProgram(*g) : runProgram(*g);
     } catch (const ExitRequest&) {
@@ -43,6 +43,13 @@ int runGame(Platform& p, const void* rules) {
     }
     reportState(p, stateJson(*g));
     return code;
+}
+
+ProgramHooks programHooks(const VariantRules& rules) {
+    return ProgramHooks{.name = rules.programName,
+                        .introVersion = rules.versionText,
+                        .game = [&rules](Platform& p) { return runGame(p, rules); },
+                        .checkFen = rules.checkStartFen};
 }
 
 void writeConsoleLines(Console& c, std::span<const ConsoleLine> lines) {
@@ -61,7 +68,7 @@ void writeConsoleLines(Console& c, std::span<const ConsoleLine> lines) {
 void showIntro(GameState& g) {
     Platform& p = *g.platform;
     writeConsoleLines(p.console, g.rules->intro);
-    while (conReadKey(p) != Enter) {
+    while (conReadKey(p) != keys::Enter) {
     }
     conClear(p.console);
 }
@@ -142,7 +149,7 @@ void runTurnLoop(GameState& g) {
         }
         if (keyWaiting(p)) {
             g.lastKey = static_cast<char>(readKey(p));
-            if (g.lastKey == Esc) g.gameOver = true;
+            if (g.lastKey == keys::Esc) g.gameOver = true;
         }
     } while (!g.gameOver);
 }
@@ -154,7 +161,7 @@ int runProgram(GameState& g) {
         askModeColourSound(g);
         g.level = askLevel(g);
         g.timeLimitOn = askClock(g);
-        if (!initGraphics(g)) return 1;
+        if (!initGraphics(g)) return exitStatus(ExitCode::NoGraphics);
         do {
             playOneGame(g);
         } while (askPlayAnother(g));
@@ -163,7 +170,7 @@ int runProgram(GameState& g) {
     runClosingScene(g);
     leaveGraphics(p);
     showFeedbackScreen(g);
-    return 0;
+    return exitStatus(ExitCode::Ok);
 }
 
 }  // namespace kivo

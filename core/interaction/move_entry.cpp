@@ -6,13 +6,12 @@
 #include "core/engine/engine.h"
 #include "core/interaction/interaction.h"
 #include "core/sound/sound.h"
+#include "platform/keys.h"
 
 namespace kivo {
 
 namespace {
 
-constexpr int KeyEnter = 13;
-constexpr int KeyEsc = 27;
 constexpr int CursorColour = 14;   // yellow
 constexpr int MarkColour = 10;     // light green
 
@@ -57,19 +56,20 @@ bool runCursor(GameState& g, Square& cursor, bool firstStage) {
         drawCursorFrame(g, cursor.file, cursor.rank, CursorColour);
         const int key = readKey(*g.platform);
         drawCursorFrame(g, cursor.file, cursor.rank, squareColour(cursor.file, cursor.rank));
-        if (firstStage && key == KeyEsc) {
+        if (firstStage && key == keys::Esc) {
             g.gameOver = true;
             eraseMessageLine(g);
             return false;
         }
         switch (key) {
-            case 'H': cursor.rank = wrap16(stepUp(cursor.rank, n)); break;
-            case 'P': cursor.rank = wrap16(stepDown(cursor.rank, n)); break;
-            case 'K': cursor.file = wrap16(stepDown(cursor.file, n)); break;
-            case 'M': cursor.file = wrap16(stepUp(cursor.file, n)); break;
+            // The arrows' second bytes (so a typed H, P, K or M moves it too).
+            case keys::Up: cursor.rank = wrap16(stepUp(cursor.rank, n)); break;
+            case keys::Down: cursor.rank = wrap16(stepDown(cursor.rank, n)); break;
+            case keys::Left: cursor.file = wrap16(stepDown(cursor.file, n)); break;
+            case keys::Right: cursor.file = wrap16(stepUp(cursor.file, n)); break;
             default: break;
         }
-        if (key == KeyEnter) return true;
+        if (key == keys::Enter) return true;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <thread>
 
-#include "core/engine/search_fast.h"
+#include "core/engine/search_table.h"
 #include "core/protocol/line_reader.h"
 #include "platform/random.h"
 

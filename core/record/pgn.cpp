@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/record/standard_chess.h"
+#include "platform/text.h"
 
 namespace kivo {
 namespace {
@@ -55,20 +56,6 @@ std::string tag(const char* name, const std::string& value) {
         v += c;
     }
     return std::string("[") + name + " \"" + v + "\"]\n";
-}
-
-// Words joined by spaces in lines of at most 79 characters.
-std::string wrapped(const std::vector<std::string>& words) {
-    std::string out, line;
-    for (const std::string& w : words) {
-        if (!line.empty() && line.size() + 1 + w.size() > 79) {
-            out += line + '\n';
-            line.clear();
-        }
-        if (!line.empty()) line += ' ';
-        line += w;
-    }
-    return out + line + '\n';
 }
 
 void addComment(std::vector<std::string>& words, const std::string& text) {
@@ -161,15 +148,15 @@ std::string gamePgn(const GameState& g, std::string_view date) {
         out += tag("FEN", fen(start));
     }
     out += '\n';
-    out += wrapped(words);
+    out += wrapWords(words, 79);  // PGN lines of at most 79 characters
     out += '\n';
     return out;
 }
 
 void keepGame(GameState& g) {
     Platform* p = g.platform;
-    if (!p || !p->keepGame) return;
-    p->keepGame(*p, gamePgn(g, p->gameDate));
+    if (!p || !p->run.keepGame) return;
+    p->run.keepGame(*p, gamePgn(g, p->run.gameDate));
 }
 
 }  // namespace kivo

@@ -19,7 +19,7 @@ namespace kivo {
 // flag or the score test's verdict gives the winner, and ESC "*".
 std::string gamePgn(const GameState& g, std::string_view date);
 
-// When the host keeps games (Platform::keepGame), the game just ended goes to
+// When the host keeps games (RunSettings::keepGame), the game just ended goes to
 // it as PGN. Does nothing otherwise.
 void keepGame(GameState& g);
 

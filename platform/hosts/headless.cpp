@@ -16,9 +16,6 @@
 namespace kivo {
 namespace {
 
-// Exit codes of the host (besides the game's own and 3, the script used up).
-constexpr int VirtualTimeUpExit = 4;
-constexpr int WriteFailedExit = 5;
 // The transcript goes to its file in pieces of about this size.
 constexpr size_t TranscriptPiece = 1 << 16;
 
@@ -97,14 +94,14 @@ void drainTranscript(Platform& p, size_t atLeast) {
 
 // Every platform call passes here: a stop signal ends the run.
 void checkpoint(Platform& p) {
-    if (const int sig = gStopSignal) throw ExitRequest{128 + sig};
+    if (const int sig = gStopSignal) throw ExitRequest{signalStatus(sig)};
     drainTranscript(p, TranscriptPiece);
 }
 
 void advanceTo(HeadlessHost& h, long long ms) {
     if (ms > h.maxVirtualMs) {
         h.nowMs = h.maxVirtualMs;
-        throw ExitRequest{VirtualTimeUpExit};
+        throw ExitRequest{ExitCode::VirtualLimit};
     }
     h.nowMs = ms;
 }
@@ -122,7 +119,7 @@ bool headlessKeyWaiting(Platform& p) {
     checkpoint(p);
     HeadlessHost& h = hostOf(p);
     if (h.nextByte < h.keyEnd) return true;
-    if (scriptUsedUp(h)) throw ExitRequest{3};
+    if (scriptUsedUp(h)) throw ExitRequest{ExitCode::ScriptOut};
     const long long wait = nextKeyWait(h);
     return wait >= 0 && h.nowMs >= h.lastDeliveryMs + wait;
 }
@@ -131,7 +128,7 @@ int headlessReadKey(Platform& p) {
     checkpoint(p);
     HeadlessHost& h = hostOf(p);
     if (h.nextByte >= h.keyEnd) {
-        if (scriptUsedUp(h)) throw ExitRequest{3};
+        if (scriptUsedUp(h)) throw ExitRequest{ExitCode::ScriptOut};
         const long long wait = nextKeyWait(h);
         if (wait >= 0) {
             ++h.nextWait;
@@ -157,25 +154,14 @@ void headlessDelayMs(Platform& p, int ms) {
     if (ms > 0) advanceTo(h, h.nowMs + ms);
 }
 
-void logTone(Platform& p, int freqHz) {
+void headlessTone(Platform& p, int hertz) {
     checkpoint(p);
     HeadlessHost& h = hostOf(p);
     if (!h.tones.file) return;
     char line[48];
-    const int n = std::snprintf(line, sizeof line, "%lld\t%d\n", h.nowMs, freqHz);
+    const int n = std::snprintf(line, sizeof line, "%lld\t%d\n", h.nowMs, hertz);
     writeOutput(h, h.tones, std::string_view(line, static_cast<size_t>(n)), false);
 }
-
-void headlessToneOn(Platform& p, int freqHz) { logTone(p, freqHz); }
-void headlessToneOff(Platform& p) { logTone(p, 0); }
-
-bool headlessEnterGraphics(Platform& p) {
-    clearScreen(p.screen);
-    p.graphicsMode = true;
-    return true;
-}
-
-void headlessLeaveGraphics(Platform& p) { p.graphicsMode = false; }
 
 // Each line is flushed: a run cut short keeps the lines it wrote.
 void headlessReportState(Platform& p, std::string_view json) {
@@ -224,18 +210,15 @@ bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char
     if (!openOutput(h.state, options.stateFile, errorText) || !openOutput(h.tones, options.tonesFile, errorText) ||
         !openOutput(h.transcript, options.transcriptFile, errorText))
         return false;
-    p.host = &h;
     p.console.recordTranscript = h.transcript.file != nullptr;
     p.console.transcript.clear();
-    p.ops.keyWaiting = headlessKeyWaiting;
-    p.ops.readKey = headlessReadKey;
-    p.ops.timeOfDay = headlessTimeOfDay;
-    p.ops.delayMs = headlessDelayMs;
-    p.ops.toneOn = headlessToneOn;
-    p.ops.toneOff = headlessToneOff;
-    p.ops.enterGraphics = headlessEnterGraphics;
-    p.ops.leaveGraphics = headlessLeaveGraphics;
-    p.ops.reportState = headlessReportState;
+    p.host = &h;
+    p.ops = HostOps{.keyWaiting = headlessKeyWaiting,
+                    .readKey = headlessReadKey,
+                    .timeOfDay = headlessTimeOfDay,
+                    .delayMs = headlessDelayMs,
+                    .tone = headlessTone,
+                    .reportState = headlessReportState};
     return true;
 }
 
@@ -248,17 +231,17 @@ bool finishHeadless(Platform& p, HeadlessHost& h) {
     return !h.writeFailed;
 }
 
-int runHeadless(Platform& p, HostOptions options, const char* programName, GameMain game, const void* user) {
+int runHeadless(Platform& p, HostOptions options, const char* programName, const GameMain& game) {
     HeadlessHost h;
     std::string error;
     if (!startHeadless(p, h, std::move(options), programName, error)) {
         std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
-        return 2;
+        return exitStatus(ExitCode::Usage);
     }
     StopSignals signals;
-    int code = 0;
+    int code = exitStatus(ExitCode::Ok);
     try {
-        code = game(p, user);
+        code = game(p);
     } catch (const ExitRequest& e) {
         code = e.code;
     } catch (...) {
@@ -266,7 +249,7 @@ int runHeadless(Platform& p, HostOptions options, const char* programName, GameM
         throw;
     }
     const bool written = finishHeadless(p, h);
-    return !written && code < 128 ? WriteFailedExit : code;
+    return statusAfterOutputs(code, !written);
 }
 
 }  // namespace kivo

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "platform/hosts/options.h"
-#include "platform/hosts/run.h"
+#include "platform/host.h"
 
 namespace kivo {
 
@@ -70,6 +70,6 @@ bool finishHeadless(Platform& p, HeadlessHost& h);
 // an ExitRequest thrown through it; 5 in place of a result below 128 when an
 // output could not be written. SIGINT and SIGTERM end the game (exit 128 +
 // the signal) for the time of the run.
-int runHeadless(Platform& p, HostOptions options, const char* programName, GameMain game, const void* user);
+int runHeadless(Platform& p, HostOptions options, const char* programName, const GameMain& game);
 
 }  // namespace kivo

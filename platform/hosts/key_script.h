@@ -1,6 +1,6 @@
-// The headless host's key script: characters stand for themselves; {up}
-// {down} {left} {right} send a zero byte and then "H", "P", "K" or "M";
-// {enter} 13, {esc} 27, {bs} 8; {wait MS} makes the next key typed ahead;
+// The headless host's key script: characters stand for themselves; the
+// names of platform/keys.h ({up} {down} {left} {right} {enter} {esc} {bs})
+// stand for their keys; {wait MS} makes the next key typed ahead;
 // {shot FILE} writes a picture when the next key is delivered (at exit if no
 // key follows); {{ is a brace.
 //

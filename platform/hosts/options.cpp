@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/hosts/replay.h"
+#include "platform/text.h"
 
 namespace kivo {
 namespace {
@@ -126,51 +127,73 @@ bool setFile(HostOptions& o, const std::string& value, std::string&) {
     return true;
 }
 
+// Where an option may be given: anywhere, or only with --headless.
+enum class Needs { Nothing, Headless };
+// Whether the page takes it (it has no files and is itself the host: its
+// games and its record are its download links).
+enum class Page { Takes, Refuses };
+// Which programs take it: every one, or the one that starts from a given
+// position (a program with a --fen check: KIVOPOS).
+enum class Takers { Every, StartPosition };
+
 struct OptionRow {
     std::string_view name;
     std::string_view valueName;  // empty: a flag without a value
-    bool headlessOnly;
+    Needs needs;
+    Page page;
+    Takers takers;
     Handler apply;
     std::string_view help;       // the usage line; "\n" starts a continuation line
 };
 
+constexpr Needs Anywhere = Needs::Nothing, Headless = Needs::Headless;
+constexpr Page InPage = Page::Takes, NotInPage = Page::Refuses;
+constexpr Takers Every = Takers::Every, StartPosition = Takers::StartPosition;
+
 const OptionRow kOptions[] = {
-    {"--headless", "", false, setHeadless, "no window and no sound; keys from the script, a virtual clock"},
-    {"--keys", "TEXT", true, setKeys,
+    {"--headless", "", Anywhere, NotInPage, Every, setHeadless,
+     "no window and no sound; keys from the script, a virtual clock"},
+    {"--keys", "TEXT", Headless, NotInPage, Every, setKeys,
      "the key script: characters, {up} {down} {left} {right} {enter}\n"
      "{esc} {bs}, {wait MS} (the next key typed ahead; at most 86400000\n"
      "in all before one key), {shot FILE}, {{"},
-    {"--keys-file", "FILE", true, setFile<&HostOptions::keysFile>,
+    {"--keys-file", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::keysFile>,
      "the key script from a file (at most 64 MB; a final line end is dropped)"},
-    {"--seed", "N", false, setSeed, "seed of the random generator (default: from the time of day)"},
-    {"--clock", "HH:MM:SS", true, setClock, "the virtual time of day at start (default 12:00:00)"},
-    {"--max-virtual-ms", "MS", true, setMaxVirtualMs,
+    {"--seed", "N", Anywhere, InPage, Every, setSeed, "seed of the random generator (default: from the time of day)"},
+    {"--clock", "HH:MM:SS", Headless, InPage, Every, setClock, "the virtual time of day at start (default 12:00:00)"},
+    {"--max-virtual-ms", "MS", Headless, NotInPage, Every, setMaxVirtualMs,
      "end the run (exit 4) when the virtual clock passes MS ms\n"
      "(default 86400000, 24 hours)"},
-    {"--screenshot", "FILE", true, setFile<&HostOptions::screenshotFile>, "at exit, a PNG of what the screen shows"},
-    {"--transcript", "FILE", true, setFile<&HostOptions::transcriptFile>,
+    {"--screenshot", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::screenshotFile>,
+     "at exit, a PNG of what the screen shows"},
+    {"--transcript", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::transcriptFile>,
      "every character written to the text console"},
-    {"--tones", "FILE", true, setFile<&HostOptions::tonesFile>,
+    {"--tones", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::tonesFile>,
      "a line per tone change: virtual ms, a tab, hertz (0 = off)"},
-    {"--state", "FILE", true, setFile<&HostOptions::stateFile>, "a JSON line at the end of every game and at exit"},
-    {"--threads", "N", false, setThreads,
+    {"--state", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::stateFile>,
+     "a JSON line at the end of every game and at exit"},
+    {"--threads", "N", Anywhere, InPage, Every, setThreads,
      "threads of the computer's search, 1 to 64 (default: the cores, at most 8)"},
-    {"--hash-mb", "N", false, setHashMb, "megabytes of the search's table, 0 to 4096 (default 64)"},
-    {"--pgn", "FILE", false, setFile<&HostOptions::pgnFile>, "after every game, the game appended to FILE in PGN"},
-    {"--record", "FILE", false, setFile<&HostOptions::recordFile>, "(window) the run's keys and timing as a replay file"},
-    {"--replay", "FILE", false, setFile<&HostOptions::replayFile>,
+    {"--hash-mb", "N", Anywhere, InPage, Every, setHashMb, "megabytes of the search's table, 0 to 4096 (default 64)"},
+    {"--pgn", "FILE", Anywhere, NotInPage, Every, setFile<&HostOptions::pgnFile>,
+     "after every game, the game appended to FILE in PGN"},
+    {"--record", "FILE", Anywhere, NotInPage, Every, setFile<&HostOptions::recordFile>,
+     "(window) the run's keys and timing as a replay file"},
+    {"--replay", "FILE", Anywhere, NotInPage, Every, setFile<&HostOptions::replayFile>,
      "plays a replay file: headless at once, in the window at its speed"},
-    {"--fen", "FEN", false, setFen,
-     "(kivopos) the first setting's position and side to move, in place\n"
-     "of the setup dialog"},
-    {"--fen-level", "N", false, setFenLevel, "(with --fen) the level 1 to 5, in place of the level question"},
-    {"--computer", "SIDE", false, setComputer,
+    {"--fen", "FEN", Anywhere, NotInPage, StartPosition, setFen,
+     "the first setting's position and side to move, in place of the\n"
+     "setup dialog"},
+    {"--fen-level", "N", Anywhere, NotInPage, StartPosition, setFenLevel,
+     "(with --fen) the level 1 to 5, in place of the level question"},
+    {"--computer", "SIDE", Anywhere, NotInPage, StartPosition, setComputer,
      "(with --fen) white, black or both (default: the side to move)"},
-    {"--engine", "", false, engineAlone,
+    {"--engine", "", Anywhere, NotInPage, Every, engineAlone,
      "(alone) a chess engine: UCI or XBoard on standard input and output,\n"
      "no window and no sound"},
-    {"--help", "", false, setHelp, "this text"},
-    {"--version", "", false, setVersion, "the program's name and version"},
+    {"--help", "", Anywhere, InPage, Every, setHelp, "this text"},
+    {"--version", "", Anywhere, InPage, Every, setVersion,
+     "the program's name and version, and the version its intro shows"},
 };
 
 const OptionRow* findOption(std::string_view name) {
@@ -178,6 +201,10 @@ const OptionRow* findOption(std::string_view name) {
     for (const OptionRow& row : kOptions)
         if (row.name == name) return &row;
     return nullptr;
+}
+
+bool takes(const ProgramHooks& program, const OptionRow& row) {
+    return row.takers == Takers::Every || program.checkFen != nullptr;
 }
 
 // Splits "--opt=value" into its name and value.
@@ -292,13 +319,30 @@ bool loadReplay(HostOptions& o, std::string& error) {
     return parseKeyScript(std::move(keys), o.keys, error);
 }
 
+// "Every option but A, B and C needs --headless.", of the program's options.
+std::string headlessRule(const ProgramHooks& program) {
+    std::vector<std::string> anywhere;
+    for (const OptionRow& row : kOptions)
+        if (takes(program, row) && row.needs == Needs::Nothing && row.name != "--headless")
+            anywhere.emplace_back(row.name);
+    std::vector<std::string> words = {"Every", "option", "but"};
+    for (size_t i = 0; i < anywhere.size(); ++i) {
+        const bool last = i + 1 == anywhere.size();
+        if (last && i > 0) words.emplace_back("and");
+        words.push_back(anywhere[i] + (last || i + 2 == anywhere.size() ? "" : ","));
+    }
+    for (const char* w : {"needs", "--headless."}) words.emplace_back(w);
+    return wrapWords(words, 80);
+}
+
 }  // namespace
 
-std::string usageText(const char* programName) {
+std::string usageText(const ProgramHooks& program) {
     std::string u = "usage: ";
-    u += programName;
+    u += program.name;
     u += " [OPTION...]   (--opt=VALUE is the same as --opt VALUE)\n";
     for (const OptionRow& row : kOptions) {
+        if (!takes(program, row)) continue;
         std::string left = "  " + std::string(row.name);
         if (!row.valueName.empty()) left += " " + std::string(row.valueName);
         left.resize(std::max<size_t>(left.size() + 1, 24), ' ');
@@ -309,15 +353,32 @@ std::string usageText(const char* programName) {
         }
         u += left + std::string(help) + "\n";
     }
-    u += "Every option but --seed, --threads, --hash-mb, --pgn, --record, --replay, --fen,\n"
-         "--fen-level, --computer, --help and --version needs --headless.\n"
-         "Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line or an\n"
+    u += headlessRule(program);
+    u += "Exit codes: 0 normal end, 1 graphics could not start, 2 bad command line or an\n"
          "output that cannot be written, 3 the key script ran out, 4 the virtual clock\n"
          "passed --max-virtual-ms, 5 an output failed during the run, 128+N signal N.\n";
     return u;
 }
 
-bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& errorText) {
+std::string versionLine(const ProgramHooks& program) {
+    // The intro centres its text; here one space between words will do.
+    std::string intro;
+    for (const char c : std::string_view(program.introVersion))
+        if (c != ' ' || (!intro.empty() && intro.back() != ' ')) intro += c;
+    return std::string(program.name) + " " + KIVO_VERSION + " (" + intro + ")";
+}
+
+std::string tryHelpLine(const ProgramHooks& program) {
+    return "Try '" + std::string(program.name) + " --help'.";
+}
+
+bool refusedInThePage(std::string_view option) {
+    const OptionRow* row = findOption(option);
+    return row && row->page == Page::Refuses;
+}
+
+bool parseHostOptions(int argc, char** argv, const ProgramHooks& program, HostOptions& out,
+                      std::string& errorText) {
     out = HostOptions{};
     std::vector<const OptionRow*> given;
     const OptionRow* firstHeadlessOnly = nullptr;
@@ -326,6 +387,10 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
         const OptionRow* row = findOption(name);
         if (!row) {
             errorText = "unknown option " + std::string(name);
+            return false;
+        }
+        if (!takes(program, *row)) {
+            errorText = std::string(row->name) + " is not an option of this program";
             return false;
         }
         if (std::find(given.begin(), given.end(), row) != given.end()) {
@@ -349,7 +414,7 @@ bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& erro
             return false;
         }
         if (!row->apply(out, value.value_or(""), errorText)) return false;
-        if (row->headlessOnly && !firstHeadlessOnly) firstHeadlessOnly = row;
+        if (row->needs == Needs::Headless && !firstHeadlessOnly) firstHeadlessOnly = row;
     }
     if (out.help || out.version) return true;
     if (firstHeadlessOnly && !out.headless) {

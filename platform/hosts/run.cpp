@@ -1,7 +1,5 @@
 #include "platform/hosts/run.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -19,10 +17,6 @@
 namespace kivo {
 namespace {
 
-// An output that failed during the run makes this the exit code, in place
-// of a result below 128 (as the headless host's own outputs do).
-constexpr int WriteFailedExit = 5;
-
 // --pgn: each game appended to the file as it ends.
 struct GameFile {
     std::string path;
@@ -30,7 +24,7 @@ struct GameFile {
 };
 
 void appendGame(Platform& p, std::string_view pgn) {
-    auto& file = *static_cast<GameFile*>(p.keepGameContext);
+    auto& file = *static_cast<GameFile*>(p.run.keepGameContext);
     errno = 0;
     std::FILE* f = std::fopen(file.path.c_str(), "ab");
     const bool written = f && std::fwrite(pgn.data(), 1, pgn.size(), f) == pgn.size();
@@ -59,21 +53,18 @@ void writeRecord(void* context, std::string_view text) {
 
 // The window's game with the key layer of --record or --replay put over the
 // host's ops once the host has filled them.
-struct LayeredGame {
-    GameMain game;
-    const void* user;
-    KeyRecorder* recorder;
-    std::FILE* recordFile;
-    KeyReplayer* replayer;
+struct KeyLayers {
+    KeyRecorder* recorder = nullptr;
+    std::FILE* recordFile = nullptr;
+    KeyReplayer* replayer = nullptr;
 };
 
-int runLayered(Platform& p, const void* context) {
-    const auto& l = *static_cast<const LayeredGame*>(context);
+int runLayered(Platform& p, const GameMain& game, const KeyLayers& l) {
     if (l.recorder) startRecording(p, *l.recorder, RecordSink{writeRecord, l.recordFile});
     if (l.replayer) startReplay(p, *l.replayer);
-    int code = 0;
+    int code = exitStatus(ExitCode::Ok);
     try {
-        code = l.game(p, l.user);
+        code = game(p);
     } catch (...) {
         if (l.recorder) finishRecording(*l.recorder);
         throw;
@@ -82,99 +73,81 @@ int runLayered(Platform& p, const void* context) {
     return code;
 }
 
-}  // namespace
-
-void printConsoleAtExit(const Console& c) {
-    if (!isatty(STDOUT_FILENO)) return;
-    std::string text, blankRows;
-    for (const auto& row : c.cells) {
-        std::string line;
-        for (const ConsoleCell& cell : row) line.push_back(cell.ch);
-        line.erase(line.find_last_not_of(' ') + 1);
-        if (line.empty()) {
-            blankRows += '\n';  // kept only when text follows
-        } else {
-            text += blankRows + line + '\n';
-            blankRows.clear();
-        }
-    }
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
-
-int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user,
-              FenCheck checkFen) {
-    HostOptions options;
-    std::string error;
-    const bool parsed = parseHostOptions(argc, argv, options, error);
-    if (!parsed || (!options.help && !options.version && !loadHostFiles(options, error))) {
-        std::fprintf(stderr, "%s: %s\n%s", programName, error.c_str(), usageText(programName).c_str());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(usageText(programName).c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("%s %s\n", programName, KIVO_VERSION);
-        return 0;
-    }
-    if (options.hasFen) {
-        if (!checkFen) {
-            std::fprintf(stderr, "%s: --fen is not an option of this program\n", programName);
-            return 2;
-        }
-        if (!checkFen(options.fen, error)) {
-            std::fprintf(stderr, "%s: --fen: %s\n", programName, error.c_str());
-            return 2;
-        }
-    }
-    auto platform = std::make_unique<Platform>();  // large: the pixel array
-    platform->hasSeed = options.hasSeed;
-    platform->seed = options.seed;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    platform->searchThreads = options.threads > 0 ? options.threads : std::clamp(cores, 1, 8);
-    platform->searchTableMb = options.hashMb;
-    platform->startFen = options.fen;
-    platform->startFenLevel = options.fenLevel;
-    platform->startComputer = options.computer;
-    GameFile pgnFile{options.pgnFile};  // the options move into the headless host
-    if (!pgnFile.path.empty()) {
-        if (!canWrite(pgnFile.path, error)) {
-            std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
-            return 2;
-        }
-        platform->keepGame = appendGame;
-        platform->keepGameContext = &pgnFile;
-        // The headless host keeps no calendar: its games carry no date.
-        if (!options.headless) platform->gameDate = todayPgnDate();
-    }
-    auto result = [&](int code) {
-        if (!platform->graphicsMode) printConsoleAtExit(platform->console);
-        return pgnFile.failed && code < 128 ? WriteFailedExit : code;
-    };
-    if (options.headless) return result(runHeadless(*platform, std::move(options), programName, game, user));
-
+// The window, with the key layer of --record or --replay when one is given.
+int runWindow(Platform& p, HostOptions& options, const ProgramHooks& program) {
+    if (options.recordFile.empty() && options.replayFile.empty()) return runSdl(p, program.name, program.game);
     KeyRecorder recorder;
     KeyReplayer replayer;
-    LayeredGame layered{game, user, nullptr, nullptr, nullptr};
+    KeyLayers layers;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> recordFile(nullptr, std::fclose);
     if (!options.recordFile.empty()) {
         recordFile.reset(std::fopen(options.recordFile.c_str(), "wb"));
         if (!recordFile) {
-            std::fprintf(stderr, "%s: cannot create the replay file %s: %s\n", programName,
+            std::fprintf(stderr, "%s: cannot create the replay file %s: %s\n", program.name,
                          options.recordFile.c_str(), std::strerror(errno));
-            return 2;
+            return exitStatus(ExitCode::Usage);
         }
-        layered.recorder = &recorder;
-        layered.recordFile = recordFile.get();
+        layers.recorder = &recorder;
+        layers.recordFile = recordFile.get();
     }
     if (!options.replayFile.empty()) {
         replayer.script = std::move(options.keys);
-        layered.replayer = &replayer;
+        layers.replayer = &replayer;
     }
-    if (!layered.recorder && !layered.replayer) return result(runSdl(*platform, programName, game, user));
-    return result(runSdl(*platform, programName, runLayered, &layered));
+    return runSdl(p, program.name, [&](Platform& p) { return runLayered(p, program.game, layers); });
+}
+
+// What the command line sets for the game; the games' sink is the caller's.
+void takeRunSettings(RunSettings& run, const HostOptions& options) {
+    run.hasSeed = options.hasSeed;
+    run.seed = options.seed;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    run.searchThreads = options.threads > 0 ? options.threads : std::clamp(cores, 1, 8);
+    run.searchTableMb = options.hashMb;
+    run.startFen = options.fen;
+    run.startFenLevel = options.fenLevel;
+    run.startComputer = options.computer;
+}
+
+}  // namespace
+
+int runHosted(int argc, char** argv, const ProgramHooks& program) {
+    const char* programName = program.name;
+    HostOptions options;
+    std::string error;
+    // A fault of what was typed: one line naming it and where to look, as
+    // GNU tools do.
+    auto refuse = [&](const std::string& fault) {
+        std::fprintf(stderr, "%s: %s\n%s\n", programName, fault.c_str(), tryHelpLine(program).c_str());
+        return exitStatus(ExitCode::Usage);
+    };
+    if (!parseHostOptions(argc, argv, program, options, error)) return refuse(error);
+    if (options.help) {
+        std::fputs(usageText(program).c_str(), stdout);
+        return exitStatus(ExitCode::Ok);
+    }
+    if (options.version) {
+        std::printf("%s\n", versionLine(program).c_str());
+        return exitStatus(ExitCode::Ok);
+    }
+    if (options.hasFen && !program.checkFen(options.fen, error)) return refuse("--fen: " + error);
+    GameFile pgnFile{options.pgnFile};  // the options move into the headless host
+    if (!loadHostFiles(options, error) || (!pgnFile.path.empty() && !canWrite(pgnFile.path, error))) {
+        std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
+        return exitStatus(ExitCode::Usage);
+    }
+    auto platform = std::make_unique<Platform>();  // large: the pixel array
+    takeRunSettings(platform->run, options);
+    if (!pgnFile.path.empty()) {
+        platform->run.keepGame = appendGame;
+        platform->run.keepGameContext = &pgnFile;
+        // The headless host keeps no calendar: its games carry no date.
+        if (!options.headless) platform->run.gameDate = todayPgnDate();
+    }
+    const int code = options.headless ? runHeadless(*platform, std::move(options), programName, program.game)
+                                      : runWindow(*platform, options, program);
+    if (!platform->graphicsMode) printConsoleAtExit(platform->console);
+    return statusAfterOutputs(code, pgnFile.failed);
 }
 
 }  // namespace kivo

@@ -9,6 +9,7 @@
 
 #include "platform/hosts/render.h"
 #include "platform/hosts/tone_synth.h"
+#include "platform/keys.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -84,7 +85,7 @@ struct SdlHost {
     std::deque<int> keys;
     PublishedFrame frame;
     bool gameDone = false;
-    int result = 0;
+    int result = exitStatus(ExitCode::Ok);
     Uint32 wakeEvent = 0;
     std::atomic<bool> wakePending{false};  // a wake event is on its way to the main thread
     Audio audio;
@@ -174,42 +175,28 @@ void sdlDelayMs(Platform& p, int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void queueTone(Platform& p, int hz) {
+void sdlTone(Platform& p, int hertz) {
     Audio& a = hostOf(p).audio;
     if (!a.device) return;
     SDL_LockAudioDevice(a.device);
-    a.pending.push_back({msSince(a.started), hz});
+    a.pending.push_back({msSince(a.started), hertz});
     SDL_UnlockAudioDevice(a.device);
 }
 
-void sdlToneOn(Platform& p, int freqHz) { queueTone(p, freqHz); }
-void sdlToneOff(Platform& p) { queueTone(p, 0); }
-
-bool sdlEnterGraphics(Platform& p) {
-    clearScreen(p.screen);
-    p.graphicsMode = true;
+// The new mode shows at once.
+bool sdlModeChanged(Platform& p) {
     publish(p, false);
     return true;
 }
 
-void sdlLeaveGraphics(Platform& p) {
-    p.graphicsMode = false;
-    publish(p, false);
-}
-
-void sdlReportState(Platform&, std::string_view) {}
-
 void installHostOps(Platform& p, SdlHost& h) {
     p.host = &h;
-    p.ops.keyWaiting = sdlKeyWaiting;
-    p.ops.readKey = sdlReadKey;
-    p.ops.timeOfDay = sdlTimeOfDay;
-    p.ops.delayMs = sdlDelayMs;
-    p.ops.toneOn = sdlToneOn;
-    p.ops.toneOff = sdlToneOff;
-    p.ops.enterGraphics = sdlEnterGraphics;
-    p.ops.leaveGraphics = sdlLeaveGraphics;
-    p.ops.reportState = sdlReportState;
+    p.ops = HostOps{.keyWaiting = sdlKeyWaiting,
+                    .readKey = sdlReadKey,
+                    .timeOfDay = sdlTimeOfDay,
+                    .delayMs = sdlDelayMs,
+                    .tone = sdlTone,
+                    .modeChanged = sdlModeChanged};
 }
 
 // ---- The main thread's side: the window and what it shows.
@@ -248,7 +235,7 @@ void closeAudio(SdlHost& h) {
     if (!w.graphicsMode) printConsoleAtExit(*w.console);
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(0);
+    std::_Exit(exitStatus(ExitCode::Ok));
 }
 
 // ---- A window taken away by another program (destroyed, or the X
@@ -446,14 +433,14 @@ void onKeyDown(HostWindow& w, SdlHost& h, const SDL_KeyboardEvent& key) {
         return;
     }
     switch (keypadArrow(key.keysym)) {
-    case SDLK_UP: pushKeys(h, {0, 'H'}); break;
-    case SDLK_DOWN: pushKeys(h, {0, 'P'}); break;
-    case SDLK_LEFT: pushKeys(h, {0, 'K'}); break;
-    case SDLK_RIGHT: pushKeys(h, {0, 'M'}); break;
+    case SDLK_UP: pushKeys(h, {keys::Extended, keys::Up}); break;
+    case SDLK_DOWN: pushKeys(h, {keys::Extended, keys::Down}); break;
+    case SDLK_LEFT: pushKeys(h, {keys::Extended, keys::Left}); break;
+    case SDLK_RIGHT: pushKeys(h, {keys::Extended, keys::Right}); break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: pushKeys(h, {13}); break;
-    case SDLK_ESCAPE: pushKeys(h, {27}); break;
-    case SDLK_BACKSPACE: pushKeys(h, {8}); break;
+    case SDLK_KP_ENTER: pushKeys(h, {keys::Enter}); break;
+    case SDLK_ESCAPE: pushKeys(h, {keys::Esc}); break;
+    case SDLK_BACKSPACE: pushKeys(h, {keys::Backspace}); break;
     default: break;
     }
 }
@@ -564,11 +551,11 @@ bool chooseVideoDriver() {
     return true;
 }
 
-std::thread startGame(Platform& p, SdlHost& h, GameMain game, const void* user) {
-    return std::thread([&p, &h, game, user] {
-        int code = 0;
+std::thread startGame(Platform& p, SdlHost& h, const GameMain& game) {
+    return std::thread([&p, &h, game] {
+        int code = exitStatus(ExitCode::Ok);
         try {
-            code = game(p, user);
+            code = game(p);
         } catch (const ExitRequest& e) {
             code = e.code;
         }
@@ -660,15 +647,15 @@ void runEventLoop(HostWindow& w, SdlHost& h, bool holding) {
 
 }  // namespace
 
-int runSdl(Platform& p, const char* programName, GameMain game, const void* user) {
+int runSdl(Platform& p, const char* programName, const GameMain& game) {
     if (!chooseVideoDriver()) {
         std::fprintf(stderr, "%s: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n",
                      programName);
-        return 1;
+        return exitStatus(ExitCode::NoGraphics);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", programName, SDL_GetError());
-        return 1;
+        return exitStatus(ExitCode::NoGraphics);
     }
     auto host = std::make_unique<SdlHost>();
     SdlHost& h = *host;
@@ -676,7 +663,7 @@ int runSdl(Platform& p, const char* programName, GameMain game, const void* user
     if (!openWindow(w, programName)) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", programName, SDL_GetError());
         SDL_Quit();
-        return 1;
+        return exitStatus(ExitCode::NoGraphics);
     }
     openAudio(h.audio);
     h.wakeEvent = SDL_RegisterEvents(1);
@@ -684,14 +671,14 @@ int runSdl(Platform& p, const char* programName, GameMain game, const void* user
     installHostOps(p, h);
     publish(p, false);
 
-    std::thread gameThread = startGame(p, h, game, user);
+    std::thread gameThread = startGame(p, h, game);
     runEventLoop(w, h, false);
     gameThread.join();
     // A game that ends on its text console (the farewell) leaves it on
     // screen until a key is pressed or the window is closed.
     w.framePending = true;
     showChanges(w, h, true);
-    if (h.result == 0 && !w.graphicsMode) runEventLoop(w, h, true);
+    if (h.result == exitStatus(ExitCode::Ok) && !w.graphicsMode) runEventLoop(w, h, true);
     closeAudio(h);
     return h.result;
 }

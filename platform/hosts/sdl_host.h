@@ -1,7 +1,7 @@
 // The SDL host: a real window, keyboard and audio. The game runs on its own
 // thread; the main thread owns the window, the events and the sound.
 #pragma once
-#include "platform/hosts/run.h"
+#include "platform/host.h"
 
 namespace kivo {
 
@@ -10,6 +10,6 @@ namespace kivo {
 // keeps it in the window until a key is pressed. Closing the window, or
 // another program destroying it or cutting its display connection, ends the
 // process at once with code 0.
-int runSdl(Platform& p, const char* programName, GameMain game, const void* user);
+int runSdl(Platform& p, const char* programName, const GameMain& game);
 
 }  // namespace kivo

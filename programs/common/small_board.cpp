@@ -30,6 +30,7 @@ VariantRules smallBoardRules(const i16 (&backRank)[6], const char* programName,
 
     VariantRules r = baseRules();
     r.programName = programName;
+    r.versionText = banner;
     r.boardSide = 6;
     Position p{};
     for (int file = 1; file <= 6; ++file) {

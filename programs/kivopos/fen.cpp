@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "programs/common/programs.h"
 #include "programs/kivopos/kivopos.h"
 
 namespace kivo::kivopos {
@@ -142,13 +141,9 @@ void setUpFromFen(GameState& g, const FenSetup& s, ComputerSide computer) {
     g.startBlackKing = s.blackKing;
 }
 
-}  // namespace kivo::kivopos
-
-namespace kivo {
-
-bool kivoposCheckFen(const std::string& text, std::string& error) {
-    kivopos::FenSetup unused;
-    return kivopos::parseFen(text, unused, error);
+bool checkFen(const std::string& text, std::string& error) {
+    FenSetup unused;
+    return parseFen(text, unused, error);
 }
 
-}  // namespace kivo
+}  // namespace kivo::kivopos

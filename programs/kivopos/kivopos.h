@@ -32,6 +32,8 @@ struct FenSetup {
 // the dialog takes (one king, nine of every other kind), a side that is not
 // w or b.
 bool parseFen(std::string_view text, FenSetup& out, std::string& error);
+// parseFen's verdict alone: the check of --fen before the run starts.
+bool checkFen(const std::string& text, std::string& error);
 // Who the computer plays in a game set up from a FEN line.
 enum class ComputerSide { SideToMove, White, Black, Both };
 // What the dialog would have set for this position, with sound on.

@@ -8,6 +8,7 @@
 #include "core/flow/flow.h"
 #include "core/interaction/interaction.h"
 #include "core/sound/sound.h"
+#include "platform/host.h"
 #include "programs/kivopos/kivopos.h"
 
 namespace kivo::kivopos {
@@ -46,13 +47,13 @@ bool askOtherSettings(GameState& g) {
 // question; false when none was given. The host has checked the text.
 bool setUpFromCommandLine(GameState& g) {
     const Platform& p = *g.platform;
-    if (p.startFen.empty()) return false;
+    if (p.run.startFen.empty()) return false;
     FenSetup s;
     std::string error;
-    if (!parseFen(p.startFen, s, error)) return false;
-    const ComputerSide side = p.startComputer == "white"   ? ComputerSide::White
-                              : p.startComputer == "black" ? ComputerSide::Black
-                              : p.startComputer == "both"  ? ComputerSide::Both
+    if (!parseFen(p.run.startFen, s, error)) return false;
+    const ComputerSide side = p.run.startComputer == "white"   ? ComputerSide::White
+                              : p.run.startComputer == "black" ? ComputerSide::Black
+                              : p.run.startComputer == "both"  ? ComputerSide::Both
                                                            : ComputerSide::SideToMove;
     setUpFromFen(g, s, side);
     return true;
@@ -82,11 +83,11 @@ int runProgram(GameState& g) {
     bool fromCommandLine = setUpFromCommandLine(g);
     do {
         if (!fromCommandLine) askSetupPosition(g, g.startPosition);
-        g.level = fromCommandLine && p.startFenLevel != 0 ? static_cast<i16>(p.startFenLevel) : askLevel(g);
+        g.level = fromCommandLine && p.run.startFenLevel != 0 ? static_cast<i16>(p.run.startFenLevel) : askLevel(g);
         const bool reportMoves = fromCommandLine;
         fromCommandLine = false;
         g.timeLimitOn = askClock(g);
-        if (!initGraphics(g)) return 1;
+        if (!initGraphics(g)) return exitStatus(ExitCode::NoGraphics);
         // One game per setting, from the side to move the dialog chose.
         playOneGame(g);
         if (reportMoves) reportGame(g);
@@ -95,7 +96,7 @@ int runProgram(GameState& g) {
         setColour(p.screen, colour::LightGrey);
         leaveGraphics(p);
     } while (askOtherSettings(g));
-    return 0;
+    return exitStatus(ExitCode::Ok);
 }
 
 }  // namespace kivo::kivopos

@@ -16,6 +16,8 @@ constexpr ToneNote kEndTuneLong[] = {
     {443, 895, 15},  {418, 290, 20}, {443, 1200, 0},
 };
 
+constexpr const char* kVersionText = "KIVOPOS  version 1.0";
+
 const char* const kLevelLinesPos[5] = {
     "1 = Ridiculous level",
     "2 = Easy level             (CAN SOLVE MATE IN ONE!)",
@@ -30,7 +32,7 @@ const VariantRules& kivoposRules() {
     static const std::vector<ConsoleLine> intro = makeIntro(
         2, 1,
         {
-            textLine(27, "KIVOPOS  version 1.0"),
+            textLine(27, kVersionText),
             textLine(24, "THE SHOCKING CHESS PROGRAM"),
             blankLine(),
             textLine(5, "KIVOPOS is variation of KIVO. It allows you to give different"),
@@ -43,6 +45,8 @@ const VariantRules& kivoposRules() {
     static const VariantRules rules = [] {
         VariantRules r = baseRules();
         r.programName = "kivopos";
+        r.versionText = kVersionText;
+        r.checkStartFen = &kivopos::checkFen;
         r.bishopCode = 305;
         r.knightCode = 300;
         r.hasFixedStartPosition = false;

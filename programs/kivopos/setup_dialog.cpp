@@ -85,9 +85,9 @@ void askPieces(GameState& g, Position& position, const PieceQuestion& q) {
 }  // namespace
 
 void beepBadSquare(GameState& g) {
-    toneOn(*g.platform, 500);
+    tone(*g.platform, 500);
     delayMs(*g.platform, 700);
-    toneOff(*g.platform);
+    tone(*g.platform, 0);
 }
 
 void askSetupPosition(GameState& g, Position& position) {

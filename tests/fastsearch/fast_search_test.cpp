@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../engine/board_fixture.h"
+#include "core/engine/engine.h"
 #include "core/engine/move_application.h"
 #include "core/engine/search_fast.h"
 #include "programs/common/programs.h"

@@ -15,7 +15,7 @@ TEST(Program, GraphicsFailureEndsWithCodeOneAndNoText) {
     auto p = makeFakePlatform(host);
     p->console.recordTranscript = true;
     pushKeys(host.keys, "\r2n1n");
-    EXPECT_EQ(runGame(*p, &kivoRules()), 1);
+    EXPECT_EQ(runGame(*p, kivoRules()), 1);
     const std::string& t = p->console.transcript;
     const std::string lastQuestion = "    Game ends when time is up (Y/N) >";
     EXPECT_EQ(t.substr(t.size() - lastQuestion.size()), lastQuestion);
@@ -26,7 +26,7 @@ TEST(Program, AnExhaustedScriptStillReportsTheState) {
     FakeHost host;
     auto p = makeFakePlatform(host);
     pushKeys(host.keys, "\r2y");
-    EXPECT_THROW(runGame(*p, &kivoRules()), ExitRequest);
+    EXPECT_THROW(runGame(*p, kivoRules()), ExitRequest);
     ASSERT_EQ(host.states.size(), 1u);
     EXPECT_NE(host.states[0].find("\"soundOn\":true"), std::string::npos);
 }

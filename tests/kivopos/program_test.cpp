@@ -213,6 +213,7 @@ TEST(KivoposProgram, AFenLineItCannotTakeIsRefusedWithTheReason) {
         {"kivo", "--fen 'k7/8/8/8/8/8/8/K7 w'", "kivo: --fen is not an option of this program"},
         {"talmiro", "--fen 'k7/8/8/8/8/8/8/K7 w'", "talmiro: --fen is not an option of this program"},
         {"zorvik", "--fen 'k7/8/8/8/8/8/8/K7 w'", "zorvik: --fen is not an option of this program"},
+        {"kivo", "--computer both", "kivo: --computer is not an option of this program"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = runProgram(c.program, std::string(c.program) + " bad fen", "{enter}", c.options);

@@ -81,7 +81,7 @@ TEST(Replay, RecordedWaitsAreTheGamesTimeAndTheReplayDeliversAtIt) {
     EXPECT_EQ(readKey(*p), 'q');
     finishRecording(rec);
     EXPECT_EQ(text, "--seed 5070700 --clock 14:05:07\n{wait 1500}n{wait 0}{right}\n# state {\"a\":1}\n{wait 70}{esc}q\n");
-    EXPECT_TRUE(p->hasSeed);  // the game takes the recorded seed
+    EXPECT_TRUE(p->run.hasSeed);  // the game takes the recorded seed
 
     // Played back over a host with its own keyboard.
     FakeHost host2;
@@ -141,7 +141,7 @@ TEST(Replay, TheOptionsOfKeepingAndReplaying) {
         for (std::string& a : args) argv.push_back(a.data());
         HostOptions out;
         std::string error;
-        const bool ok = parseHostOptions(static_cast<int>(argv.size()), argv.data(), out, error) &&
+        const bool ok = parseHostOptions(static_cast<int>(argv.size()), argv.data(), {.name = "prog"}, out, error) &&
                         loadHostFiles(out, error);
         EXPECT_EQ(ok, *c.error == 0) << args[1] << ": " << error;
         if (*c.error) {
@@ -154,7 +154,7 @@ TEST(Replay, TheOptionsOfKeepingAndReplaying) {
     for (std::string& a : args) argv.push_back(a.data());
     HostOptions out;
     std::string error;
-    ASSERT_TRUE(parseHostOptions(static_cast<int>(argv.size()), argv.data(), out, error)) << error;
+    ASSERT_TRUE(parseHostOptions(static_cast<int>(argv.size()), argv.data(), {.name = "prog"}, out, error)) << error;
     ASSERT_TRUE(loadHostFiles(out, error)) << error;
     EXPECT_TRUE(out.hasSeed);
     EXPECT_EQ(out.seed, 42u);

@@ -52,6 +52,8 @@ TEST(RulesCheck, EachInconsistencyIsNamed) {
         {zorvikRules(), [](VariantRules& r) { r.farewell = kMissingText; }, "a line of the farewell without text"},
         {kivoRules(), [](VariantRules& r) { r.endTune = {}; }, "no end tune"},
         {kivoRules(), [](VariantRules& r) { r.levelTitle = nullptr; }, "level title is missing"},
+        {talmiroRules(), [](VariantRules& r) { r.versionText = "TALMIRO version 9.9"; },
+         "the intro does not show the version text"},
     };
     for (const Case& c : cases) {
         VariantRules r = c.base;
@@ -78,7 +80,7 @@ TEST(RulesCheck, AProgramWithBrokenRulesStopsBeforeItStarts) {
     host.keys = {13};
     auto platform = testing::makeFakePlatform(host);
     try {
-        runGame(*platform, &r);
+        runGame(*platform, r);
         FAIL() << "the run started";
     } catch (const std::logic_error& e) {
         EXPECT_EQ(std::string(e.what()), "kivo: inconsistent rules: board side 10, not 6 or 8");

@@ -5,6 +5,7 @@
 
 #include "core/engine/engine.h"
 #include "core/engine/notation.h"
+#include "core/engine/search_fast.h"
 #include "programs/common/programs.h"
 
 namespace kivo {

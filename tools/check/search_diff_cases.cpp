@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/engine/engine.h"
+#include "core/engine/search_fast.h"
 #include "core/engine/search_reference.h"
 
 namespace kivo {

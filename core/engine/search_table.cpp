@@ -1,0 +1,58 @@
+// The transposition table's memory: on large pages where the system gives
+// them, else from the heap.
+#include "core/engine/search_table.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace kivo {
+
+SearchTable::SearchTable(int mb) {
+    // the largest power of two of 64-byte buckets that fits
+    size_t buckets = 1;
+    while (buckets * 2 * 64 <= static_cast<size_t>(mb) << 20) buckets *= 2;
+    megabytes = static_cast<size_t>(mb);
+    mask = buckets - 1;
+    const size_t bytes = buckets * 8 * sizeof(uint64_t);
+#if defined(__linux__)
+    // fresh pages from the system are zero; on large pages where the system
+    // gives them, so that a probe seldom misses the address cache
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages != MAP_FAILED) {
+        madvise(pages, bytes, MADV_HUGEPAGE);
+        words = static_cast<uint64_t*>(pages);
+        mapped = bytes;
+        return;
+    }
+#endif
+    words = static_cast<uint64_t*>(std::calloc(bytes, 1));
+    if (!words) throw std::bad_alloc();
+}
+
+void SearchTable::clear() { std::memset(words, 0, (mask + 1) * 8 * sizeof(uint64_t)); }
+
+SearchTable::~SearchTable() {
+#if defined(__linux__)
+    if (mapped) {
+        munmap(words, mapped);
+        return;
+    }
+#endif
+    std::free(words);
+}
+
+SearchTable* searchTableOf(GameState& g) {
+    const int mb = g.search.tableMb;
+    if (mb <= 0) return nullptr;
+    if (!g.searchTable || g.searchTable->megabytes != static_cast<size_t>(mb))
+        g.searchTable = std::make_shared<SearchTable>(mb);
+    return g.searchTable.get();
+}
+
+}  // namespace kivo
