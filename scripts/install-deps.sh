@@ -25,6 +25,10 @@ test_pkgs+=(emscripten chromium nodejs)
 # 6x6 game's moves) and two npm readers, a PGN parser and chess.js
 # (installed below from tests/pgn/package-lock.json).
 test_pkgs+=(pgn-extract fairy-stockfish)
+# The engine mode's clients: polyglot (the UCI-to-XBoard adaptor) and XBoard
+# under Xvfb; chess.js from npm (tests/clients/package-lock.json) checks the
+# moves.
+test_pkgs+=(polyglot xboard)
 # npm: Debian's package, unless the installed Node brings its own (and
 # conflicts with it).
 command -v npm >/dev/null 2>&1 || test_pkgs+=(npm)
@@ -65,6 +69,9 @@ npm_packages() {
   if [ "$mode" = test ] && { [ ! -d "$root/tests/pgn/node_modules/@mliebelt/pgn-parser" ] ||
                              [ ! -d "$root/tests/pgn/node_modules/chess.js" ]; }; then
     (cd "$root/tests/pgn" && npm ci --no-audit --no-fund)
+  fi
+  if [ "$mode" = test ] && [ ! -d "$root/tests/clients/node_modules/chess.js" ]; then
+    (cd "$root/tests/clients" && npm ci --no-audit --no-fund)
   fi
 }
 if [ ${#missing[@]} -eq 0 ]; then

@@ -132,6 +132,7 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     node.ply = ply;
     node.bestScore = white ? wrap16(-kStartBest) : kStartBest;
     if (leaf || ply > g.searchDepth) return {p.score, false};
+    if (searchHalted(g.search)) return {p.score, false};  // a cut search: nobody reads it
 
     const uint64_t movesBefore = g.movesTried;
     if (white) {
