@@ -57,6 +57,9 @@ def main():
         os.makedirs(os.path.join(outdir, harness), exist_ok=True)
         if harness in ("key_script", "options"):
             data = text.replace("\\0", "\0").encode("latin-1")
+        elif harness == "engine":
+            # the program's number, then its input with \n for a line end
+            data = text.replace("\\n", "\n").replace("\\0", "\0").encode("latin-1")
         else:
             data = keys(text)
         with open(os.path.join(outdir, harness, name), "wb") as f:

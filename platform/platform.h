@@ -60,6 +60,9 @@ struct Platform {
     Screen screen;
     Console console;
     bool graphicsMode = false;  // what is shown: the screen (true) or the console
+    // The game ended on a farewell for the player to read: a window keeps
+    // the last screen until a key is pressed.
+    bool holdLastScreen = false;
     HostOps ops{};
     void* host = nullptr;       // the host's own data
     RunSettings run;

@@ -79,10 +79,11 @@ constexpr bool isEnemy(i16 code) {
 template <int N, class P, bool White, bool PawnCapture = false>
 inline void tryMove(GameState& g, SearchNode& n, int toRank, int toFile, i16 own) {
     const int r = n.pieceRank, f = n.pieceFile;
-    n.savedTarget = square<N, P>(g, toFile, toRank);
     // The move goes to apply from a local: read back from the record it would
     // stall on the stores just made.
     const Move move{n.pieceRank, n.pieceFile, wrap16(toRank), wrap16(toFile)};
+    if (n.ply == 0 && !rootMayTry(g.settings.search, move)) return;
+    n.savedTarget = square<N, P>(g, toFile, toRank);
     n.currentMove = move;
     n.savedEval = g.position.score;
     ++g.engine.movesTried;

@@ -582,6 +582,12 @@ template <int N, bool W>
 i16 root(Ctx<N>& c, Move& out) {
     MoveList l;
     generate<N, W>(c, l);
+    if (c.g.settings.search.rootMoves) {
+        int kept = 0;
+        for (int i = 0; i < l.n; ++i)
+            if (rootMayTry(c.g.settings.search, asMove(l.m[i]))) l.m[kept++] = l.m[i];
+        l.n = kept;
+    }
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     const int threads = 1;  // a thread would abort there
 #else

@@ -303,6 +303,7 @@ template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     if (c.split && stopped(c.split)) return lo;  // nobody reads it
+    if (searchHalted(c.g.settings.search)) return lo;     // a cut search: nobody reads it
     uint16_t bestMove = NoMove;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     // A window reaching past a won king needs the generation order. Most
@@ -335,6 +336,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (anyOrder && hit.move != NoMove) hashMoveFirst(l, hit.move);
     const int r = expand<N, W>(c, ply, lo, hi, l, bestMove);
     if (c.split && stopped(c.split)) return r;  // perhaps not a value at all
+    if (searchHalted(c.g.settings.search)) return r;
     if (r <= lo) c.table->store(key, lo, SearchTable::AtMost, bestMove, c.depth - ply);
     else if (r >= hi) c.table->store(key, hi, SearchTable::AtLeast, bestMove, c.depth - ply);
     else c.table->store(key, r, SearchTable::Exact, bestMove, c.depth - ply);

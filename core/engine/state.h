@@ -1,6 +1,7 @@
 // GameState: the program-wide variables of one run, passed by reference.
 // No hidden globals, so one process can play many games (tests).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,14 @@ struct ClockTime {
 
 struct SearchTable;  // the fast search's transposition table (search_table.h)
 
+// A search that may be cut short: a request any thread may make, and the
+// search's report that a node saw it. A cut search's result is no answer;
+// nothing it learnt after the request was kept.
+struct SearchStop {
+    std::atomic<bool> requested{false};
+    std::atomic<bool> cut{false};
+};
+
 // How the fast search may run: threads at the root and the size of its
 // table. The hosts set them from the command line.
 struct SearchSettings {
@@ -29,7 +38,26 @@ struct SearchSettings {
     // generation order (0: the one a search two plies shallower finds best,
     // from depth 5). The answer is the same whichever it is.
     int firstMove = 0;
+    // Null: the search runs to its end.
+    SearchStop* stop = nullptr;
+    // When set, the root tries only these of its moves, in its own order.
+    const std::vector<Move>* rootMoves = nullptr;
 };
+
+// Whether a stop was requested; a search that sees it reports the cut.
+inline bool searchHalted(const SearchSettings& s) {
+    if (!s.stop || !s.stop->requested.load(std::memory_order_relaxed)) return false;
+    s.stop->cut.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+// Whether the root may try this move.
+inline bool rootMayTry(const SearchSettings& s, const Move& m) {
+    if (!s.rootMoves) return true;
+    for (const Move& r : *s.rootMoves)
+        if (r == m) return true;
+    return false;
+}
 
 // A real move of the game and the board it left.
 struct PlayedMove {

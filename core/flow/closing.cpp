@@ -70,6 +70,7 @@ void runClosingScene(GameState& g) {
 
 void showFeedbackScreen(GameState& g) {
     writeConsoleLines(g.platform->console, g.rules->farewell);
+    if (!g.rules->farewell.empty()) g.platform->holdLastScreen = true;
 }
 
 }  // namespace kivo

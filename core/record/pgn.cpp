@@ -58,6 +58,8 @@ std::string tag(const char* name, const std::string& value) {
     return std::string("[") + name + " \"" + v + "\"]\n";
 }
 
+// A comment right after another one joins it ("{a; b}"): some readers
+// (chess.js) take no two comments in a row.
 void addComment(std::vector<std::string>& words, const std::string& text) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -66,7 +68,11 @@ void addComment(std::vector<std::string>& words, const std::string& text) {
         parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    parts.front() = "{" + parts.front();
+    if (!words.empty() && words.back().back() == '}') {
+        words.back().back() = ';';
+    } else {
+        parts.front() = "{" + parts.front();
+    }
     parts.back() += "}";
     words.insert(words.end(), parts.begin(), parts.end());
 }
@@ -87,8 +93,17 @@ std::string gamePgn(const GameState& g, std::string_view date) {
         addComment(words, "time limits: White " + std::to_string(g.settings.whiteLimit) + " minutes, Black " +
                               std::to_string(g.settings.blackLimit) + " minutes");
 
+    // A start position that chess does not allow (typed in): every move goes
+    // into the comment, and the comment says why. A FEN that readers refuse
+    // stays out of the tags and is given there too.
+    const std::string startFault = outsideTheRules(start);
+    const bool fenTag = (r.boardSide != 8 || !r.hasFixedStartPosition) && (startFault.empty() || fenReadable(start));
+    if (!startFault.empty())
+        addComment(words, "the start position" + (fenTag ? std::string() : " " + fen(start)) +
+                              " is outside the rules of chess: " + startFault);
+
     std::string standardEnd;  // mate or stalemate by standard rules
-    bool inRules = positionLegal(start);
+    bool inRules = startFault.empty();
     auto checkEnd = [&] {
         if (!legalMoves(board, rules).empty()) return;
         standardEnd = !inCheck(board, board.whiteToMove) ? "1/2-1/2" : board.whiteToMove ? "0-1" : "1-0";
@@ -123,7 +138,9 @@ std::string gamePgn(const GameState& g, std::string_view date) {
         for (const std::string& c : outside) text += ' ' + c;
         addComment(words, text);
     }
-    const std::string result = !standardEnd.empty() ? standardEnd : !outside.empty() ? "*" : programResult(g);
+    const std::string result = !standardEnd.empty()                       ? standardEnd
+                               : !outside.empty() || !startFault.empty() ? "*"
+                                                                          : programResult(g);
     words.push_back(result);
 
     const std::string program = upper(r.programName);
@@ -145,7 +162,7 @@ std::string gamePgn(const GameState& g, std::string_view date) {
     if (r.pgnVariant) out += tag("Variant", r.pgnVariant);
     if (g.settings.timeLimitOn)
         out += tag("TimeControl", timeControlEqual ? std::to_string(g.settings.whiteLimit * 60) : "?");
-    if (r.boardSide != 8 || !r.hasFixedStartPosition) {
+    if (fenTag) {
         out += tag("SetUp", "1");
         out += tag("FEN", fen(start));
     }

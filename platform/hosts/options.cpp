@@ -114,6 +114,13 @@ bool setComputer(HostOptions& o, const std::string& value, std::string& error) {
     return false;
 }
 
+// The engine mode is the program's own (its main takes it before the
+// hosts): it is never one option among others.
+bool engineAlone(HostOptions&, const std::string&, std::string& error) {
+    error = "--engine takes no other option";
+    return false;
+}
+
 template <std::string HostOptions::*Field>
 bool setFile(HostOptions& o, const std::string& value, std::string&) {
     o.*Field = value;
@@ -181,6 +188,9 @@ const OptionRow Options[] = {
      "(with --fen) the level 1 to 5, in place of the level question"},
     {"--computer", "SIDE", Anywhere, NotInPage, StartPosition, setComputer,
      "(with --fen) white, black or both (default: the side to move)"},
+    {"--engine", "", Anywhere, NotInPage, Every, engineAlone,
+     "(alone) a chess engine: UCI or XBoard on standard input and output,\n"
+     "no window and no sound"},
     {"--help", "", Anywhere, InPage, Every, setHelp, "this text"},
     {"--version", "", Anywhere, InPage, Every, setVersion,
      "the program's name and version, and the version its intro shows"},

@@ -6,10 +6,10 @@
 namespace kivo {
 
 // The game's result; 1 (with one line on standard error) when no window can
-// be opened. A game that ends with 0 on its text console (the farewell)
-// keeps it in the window until a key is pressed. Closing the window, or
-// another program destroying it or cutting its display connection, ends the
-// process at once with code 0.
+// be opened. A game that ends with 0 on a farewell on its text console
+// (holdLastScreen) keeps it in the window until a key is pressed; another
+// ends at once. Closing the window, or another program destroying it or
+// cutting its display connection, ends the process at once with code 0.
 int runSdl(Platform& p, const char* programName, const GameMain& game);
 
 }  // namespace kivo

@@ -84,8 +84,12 @@ int runProgram(GameState& g) {
     bool fromCommandLine = setUpFromCommandLine(g);
     do {
         if (!fromCommandLine) askSetupPosition(g, g.startPosition);
-        g.settings.level = fromCommandLine && p.run.startFenLevel != 0 ? static_cast<i16>(p.run.startFenLevel)
-                                                                       : askLevel(g);
+        if (fromCommandLine && p.run.startFenLevel != 0) {
+            g.settings.level = static_cast<i16>(p.run.startFenLevel);
+            g.lastMove = g.rules->levelLastMove;  // the first cursor where the level question puts it
+        } else {
+            g.settings.level = askLevel(g);
+        }
         const bool reportMoves = fromCommandLine;
         fromCommandLine = false;
         g.settings.timeLimitOn = askClock(g);

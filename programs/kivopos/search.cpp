@@ -1,7 +1,8 @@
 // KIVOPOS's search: full-width minimax over pseudo-legal moves in which a
 // captured king decides the line, with stalemate worth 3000 to the
-// stalemated side, mates verified one ply above the leaves, and one more ply
-// after a capture and recapture at searchDepth 2.
+// stalemated side, mates verified one ply above the leaves (at searchDepth 5
+// also where a mate in two ends), and one more ply after a capture and
+// recapture at searchDepth 2.
 //
 // Two variants share the code. The literal one skips the stalemate check of
 // the reply to a root move whenever a mate was confirmed anywhere under that
@@ -9,6 +10,10 @@
 // so can score a stalemating root move as a mate. The mended one (the
 // program's) then asks whether the side to move has any move that keeps its
 // king: with none, and the king not attacked now, the reply is a stalemate.
+// At searchDepth 5 the literal one tests for mate only at ply 4 and ply 1,
+// so a stalemate on the root side's second move counts as a mate and a
+// quiet mate in two as a stalemate of the reply; the mended one also tests
+// the node at ply 3 and gives level 4's verdicts on every mate in two.
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -103,6 +108,17 @@ bool hasMoveKeepingKing(GameState& g, bool white, i16 ply) {
     return white ? node.bestScore > -KingLostScore : node.bestScore < KingLostScore;
 }
 
+// The nodes whose side, when every move loses its king, is tested for being
+// mated or stalemated: the deepest node whose moves are still answered, and
+// at searchDepth 5 (mended) also the defender's answer to the root side's
+// second move, where a mate in two ends; without it level 5 took a
+// stalemate on that move for a mate and, with no mate confirmed, a real mate
+// in two for a stalemate of the reply to the root move.
+template <bool Mended>
+bool checksMate(const GameState& g, i16 ply) {
+    return ply == g.searchDepth - 1 || (Mended && g.searchDepth == 5 && ply == 3);
+}
+
 template <bool Mended>
 Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     Position& p = g.position;
@@ -116,6 +132,7 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     node.ply = ply;
     node.bestScore = white ? wrap16(-StartBest) : StartBest;
     if (leaf || ply > g.searchDepth) return {p.score, false};
+    if (searchHalted(g.settings.search)) return {p.score, false};  // a cut search: nobody reads it
 
     const uint64_t movesBefore = g.engine.movesTried;
     if (white) {
@@ -134,7 +151,7 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     if (allLost && stuck && entry == Entry::CheckOfStuckSide) return {best, true};
 
     bool mateHere = false;  // this node's own check found the king attacked
-    if (allLost && ply == g.searchDepth - 1) {
+    if (allLost && checksMate<Mended>(g, ply)) {
         const Outcome v = moveAgain<Mended>(g, !white, stuck);
         if (v.noMoveAtAll) {
             best = 0;

@@ -192,6 +192,33 @@ TEST(KivoposProgram, APositionFromAFenLineTakesThePlaceOfTheDialogInTheFirstSett
     EXPECT_EQ(asked.output, "moves: f7b3; lastScore: 9999\n");
 }
 
+TEST(KivoposProgram, Level5PlaysTheMateInTwoOfLevel4) {
+    // Kg6 and Ra8 mate (stockfish: f6g6 h8g8 a7a8). Enter at the intro, no
+    // clock, the cool-game answer, no other setting.
+    for (const char* level : {"4", "5"}) {
+        const ProgramRun r = runKivopos(std::string("level ") + level, "{enter}nyn",
+                                        std::string("--fen '7k/R7/5K2/8/8/8/8/8 w - - 0 1' --fen-level ") + level);
+        EXPECT_EQ(r.exitCode, 0) << "level " << level;
+        EXPECT_EQ(r.output, "moves: f6g6; lastScore: 9999\n") << "level " << level;
+    }
+}
+
+TEST(KivoposProgram, WithTheLevelFromTheCommandLineTheFirstCursorStartsOnD2) {
+    // The human has White; from d2 three squares left and one down is the
+    // king on a1, which goes to a2. ESC at the next cursor ends the game.
+    const char* fen = "--fen '7k/P7/8/8/8/8/8/K7 w' --computer black --fen-level 1";
+    const ProgramRun r = runKivopos(
+        "fen cursor", "{enter}n{left}{left}{left}{down}{enter}{up}{enter}{wait 5000}{esc}" + std::string(Finish), fen);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.states.size(), 2u);
+    EXPECT_TRUE(has(r.states[0], "\"gameRecord\":\"1112")) << r.states[0];
+    // ESC at once: the cursor never moved from the level question's c1-d2.
+    const ProgramRun still = runKivopos("fen cursor still", "{enter}n{esc}" + std::string(Finish), fen);
+    ASSERT_EQ(still.states.size(), 2u);
+    EXPECT_TRUE(has(still.states[0], "\"lastMove\":{\"fromRank\":1,\"fromFile\":3,\"toRank\":2,\"toFile\":4}"))
+        << still.states[0];
+}
+
 TEST(KivoposProgram, AFenLineItCannotTakeIsRefusedWithTheReason) {
     struct Case {
         const char* program;

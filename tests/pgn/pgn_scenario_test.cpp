@@ -1,7 +1,8 @@
 // Games the programs play headless, written with --pgn and read back by real
 // readers: Debian's pgn-extract for the 8x8 games (legal, and the same moves
-// when it writes them again), an npm PGN parser for the 6x6 games' tags and
-// move counts, and Fairy-Stockfish for the legality of TALMIRO's moves.
+// when it writes them again), chess.js for typed-in start positions, an npm
+// PGN parser for the 6x6 games' tags and move counts, and Fairy-Stockfish
+// for the legality of TALMIRO's moves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,14 +31,15 @@ struct GameFiles {
 };
 
 // Runs the program with --pgn into a file of its own, kept for the readers.
-KeptGames keep(const std::string& program, const std::string& keys, const std::string& seed = "1") {
+KeptGames keep(const std::string& program, const std::string& keys, const std::string& seed = "1",
+               const std::string& options = "") {
     static int counter = 0;
     static const GameFiles files;
     const fs::path& dir = files.dir;
     KeptGames k;
     k.file = dir / (program + std::to_string(counter++) + ".pgn");
     fs::remove(k.file);
-    k.run = runProgram(program, keys, "--seed " + seed + " --pgn '" + k.file.string() + "'");
+    k.run = runProgram(program, keys, "--seed " + seed + " --pgn '" + k.file.string() + "' " + options);
     k.pgn = readFile(k.file);
     return k;
 }
@@ -85,10 +87,10 @@ int run(const std::string& cmd) {
     return ::testing::AssertionSuccess();
 }
 
-// One line per game from the npm parser: tags, moves, moves past the rules.
-std::vector<std::string> readByNpmParser(const KeptGames& k) {
-    const fs::path out = k.file.string() + ".js.txt";
-    const int code = run("node '" + Source + "/tests/pgn/read_games.js' '" + k.file.string() + "' >'" +
+// One line per game from a reader in Node (tests/pgn, after npm ci there).
+std::vector<std::string> readByNode(const KeptGames& k, const std::string& script) {
+    const fs::path out = k.file.string() + "." + script + ".txt";
+    const int code = run("node '" + Source + "/tests/pgn/" + script + "' '" + k.file.string() + "' >'" +
                          out.string() + "' 2>&1");
     std::vector<std::string> lines;
     std::istringstream in(readFile(out));
@@ -96,6 +98,11 @@ std::vector<std::string> readByNpmParser(const KeptGames& k) {
     if (code != 0) lines.insert(lines.begin(), "node failed (npm ci in tests/pgn?): exit " + std::to_string(code));
     return lines;
 }
+
+// The npm parser: tags, moves, moves past the rules.
+std::vector<std::string> readByNpmParser(const KeptGames& k) { return readByNode(k, "read_games.js"); }
+// chess.js: "ok moves=N", or "refused: " and why.
+std::vector<std::string> readByChessJs(const KeptGames& k) { return readByNode(k, "chess_js_games.js"); }
 
 std::string movesOf(const CursorScript& s) { return s.keys; }
 
@@ -186,6 +193,41 @@ TEST(KeptGames, ACheatingMoveAndTheRestInAComment) {
         << k.pgn;
     EXPECT_NE(k.pgn.find("[Round \"2\"]"), std::string::npos);
     EXPECT_TRUE(acceptedByPgnExtract(k, 2));
+}
+
+TEST(KeptGames, AStartPositionThatChessDoesNotAllowHasEveryMoveInAComment) {
+    // Autoplay at level 1 for two virtual seconds from a --fen position (or
+    // a typed-in one), then ESC.
+    const std::string autoplay = "{enter}n{wait 2000}{esc}yn";
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string options;
+        const char* why;  // after "is outside the rules of chess: "
+        bool fenTag;      // else the FEN is in the comment
+    } cases[] = {
+        {"pawns on the last ranks", autoplay, "--fen 'KP6/8/8/8/8/8/8/k6p w'",
+         "a pawn on the first or last rank (b8, h1)", false},
+        {"nine pawns", autoplay, "--fen 'k7/8/8/8/8/P7/PPPPPPPP/K7 w'", "White has 9 pawns", true},
+        {"seventeen pieces", autoplay, "--fen '7k/8/8/8/RRRRRRR1/QQQQQQQ1/QQ6/K7 w'", "White has 17 pieces", true},
+        {"the side not to move in check", autoplay, "--fen '7k/8/8/8/8/8/8/K6R w'",
+         "Black is in check with White to move", true},
+        // A rook typed in over the Black king's square.
+        {"no Black king", "{enter}e11d11a1000e801e8002a7h7yan2n{wait 2000}{esc}yn", "", "Black has no king", false},
+    };
+    for (const Case& c : cases) {
+        const KeptGames k = keep("kivopos", c.keys, "1", c.options + (c.options.empty() ? "" : " --computer both --fen-level 1"));
+        EXPECT_EQ(k.run.exitCode, 0) << c.what << ": " << k.run.stderrText;
+        std::string text = k.pgn;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        const size_t why = text.find(std::string(" is outside the rules of chess: ") + c.why + "; moves outside the rules: ");
+        EXPECT_NE(why, std::string::npos) << c.what << "\n" << k.pgn;
+        EXPECT_NE(k.pgn.find("[Result \"*\"]\n"), std::string::npos) << c.what;
+        EXPECT_EQ(k.pgn.find("[FEN ") != std::string::npos, c.fenTag) << c.what << "\n" << k.pgn;
+        EXPECT_EQ(text.find("{the start position is outside") != std::string::npos, c.fenTag) << c.what;
+        EXPECT_TRUE(acceptedByPgnExtract(k, 1)) << c.what;
+        EXPECT_EQ(readByChessJs(k), std::vector<std::string>{"ok moves=0"}) << c.what;
+    }
 }
 
 TEST(KeptGames, TalmiroGamesReadByAnIndependentParser) {
