@@ -95,5 +95,7 @@ TimeOfDay timeOfDayAt(long long msSinceMidnight);
 // The seed of the game's generator: --seed when given, else from the time of
 // day (hundredths since midnight, read from the host).
 uint32_t startSeed(Platform& p);
+// A day as the games' Date tag writes it: "2024.03.09".
+std::string pgnDate(int year, int month, int day);
 
 }  // namespace kivo

@@ -33,7 +33,7 @@ void setUp(GameState& g, const kivopos::FenSetup& s, i16 depth) {
     g.whiteKingSquare = s.whiteKing;
     g.blackKingSquare = s.blackKing;
     g.halfMoveCount = 100;
-    g.searchDepth = g.level = depth;
+    g.searchDepth = g.settings.level = depth;
 }
 
 Found search(const kivopos::FenSetup& s, i16 depth, bool mended) {

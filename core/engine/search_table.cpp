@@ -48,11 +48,11 @@ SearchTable::~SearchTable() {
 }
 
 SearchTable* searchTableOf(GameState& g) {
-    const int mb = g.search.tableMb;
+    const int mb = g.settings.search.tableMb;
     if (mb <= 0) return nullptr;
-    if (!g.searchTable || g.searchTable->megabytes != static_cast<size_t>(mb))
-        g.searchTable = std::make_shared<SearchTable>(mb);
-    return g.searchTable.get();
+    if (!g.engine.searchTable || g.engine.searchTable->megabytes != static_cast<size_t>(mb))
+        g.engine.searchTable = std::make_shared<SearchTable>(mb);
+    return g.engine.searchTable.get();
 }
 
 }  // namespace kivo

@@ -53,7 +53,7 @@ private:
     static void save(uint64_t& word, uint64_t v) { __atomic_store_n(&word, v, __ATOMIC_RELAXED); }
 };
 
-// The state's table, made (or remade) for g.search.tableMb; null for 0.
+// The state's table, made (or remade) for g.settings.search.tableMb; null for 0.
 SearchTable* searchTableOf(GameState& g);
 
 // An entry's data word: the value (16 bits), the bound (2), the move (12)

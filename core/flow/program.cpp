@@ -26,8 +26,8 @@ int runGame(Platform& p, const VariantRules& r) {
         throw std::logic_error(std::string(r.programName ? r.programName : "?") + ": inconsistent rules: " + broken);
     auto g = std::make_unique<GameState>();  // large: kept off the stack
     initGameState(*g, r, &p);
-    g->search.threads = p.run.searchThreads;
-    g->search.tableMb = p.run.searchTableMb;
+    g->settings.search.threads = p.run.searchThreads;
+    g->settings.search.tableMb = p.run.searchTableMb;
     // Program start: the generator is seeded from the time of day (or --seed),
     // once for every program's flow.
     seedRng(g->rng, startSeed(p));
@@ -88,14 +88,14 @@ void startGame(GameState& g) {
     g.previousScore = 0;
     g.lastScore = 0;
     g.halfMoveCount = r.startHalfMoveCount;
-    g.whiteClock = ClockTime{};
-    g.blackClock = ClockTime{};
-    g.searchDepth = r.startDepthIsLevel ? g.level : i16{1};
+    g.clocks.whiteClock = ClockTime{};
+    g.clocks.blackClock = ClockTime{};
+    g.searchDepth = r.startDepthIsLevel ? g.settings.level : i16{1};
     g.position = g.startPosition;
     g.whiteKingSquare = g.startWhiteKing;
     g.blackKingSquare = g.startBlackKing;
     g.lastKey = 'b';
-    g.humanSide = g.chosenHumanSide;
+    g.humanSide = g.settings.chosenHumanSide;
     // A typed-in start position comes with its side to move.
     if (r.hasFixedStartPosition) g.sideToMove = true;
     g.gameRecord.clear();
@@ -108,14 +108,14 @@ void showGameScreen(GameState& g) {
     Screen& s = g.platform->screen;
     clearScreen(s);
     setColour(s, Green);
-    for (int y : {440, 475}) {
-        drawLine(s, 170, y, 270, y);
-        drawLine(s, 370, y, 470, y);
+    for (int left : {WhiteClockFrameLeft, BlackClockFrameLeft}) {
+        const int right = left + ClockFrameWidth;
+        for (int y : {ClockFrameTop, ClockFrameBottom}) drawLine(s, left, y, right, y);
+        for (int x : {left, right}) drawLine(s, x, ClockFrameTop, x, ClockFrameBottom);
     }
-    for (int x : {170, 270, 370, 470}) drawLine(s, x, 440, x, 475);
     drawBoard(g, g.position);
-    g.blackClockText.clear();
-    g.whiteClockText.clear();
+    g.texts.blackClockText.clear();
+    g.texts.whiteClockText.clear();
 }
 
 void playOneGame(GameState& g) {
@@ -124,17 +124,17 @@ void playOneGame(GameState& g) {
     runTurnLoop(g);
     keepGame(g);
     reportState(*g.platform, stateJson(g));
-    if (g.soundOn) playEndTune(g);
+    if (g.settings.soundOn) playEndTune(g);
 }
 
 void runTurnLoop(GameState& g) {
     Platform& p = *g.platform;
     const VariantRules& r = *g.rules;
     do {
-        g.turnStart = timeOfDay(p);
+        g.clocks.turnStart = timeOfDay(p);
         playTurn(g);
-        if (g.bothSidesSame) g.humanSide = !g.humanSide;
-        g.turnEnd = timeOfDay(p);
+        if (g.settings.bothSidesSame) g.humanSide = !g.humanSide;
+        g.clocks.turnEnd = timeOfDay(p);
         updateClocks(g);
         g.previousScore = g.lastScore;
         g.sideToMove = !g.sideToMove;
@@ -144,7 +144,7 @@ void runTurnLoop(GameState& g) {
             r.updateSearchDepth(g);
         } else {
             updateSearchDepth(g);
-            if (g.timeLimitOn) timeOutTest(g);
+            if (g.settings.timeLimitOn) timeOutTest(g);
             testMateScore(g);
         }
         if (keyWaiting(p)) {
@@ -159,8 +159,8 @@ int runProgram(GameState& g) {
     showIntro(g);
     for (;;) {
         askModeColourSound(g);
-        g.level = askLevel(g);
-        g.timeLimitOn = askClock(g);
+        g.settings.level = askLevel(g);
+        g.settings.timeLimitOn = askClock(g);
         if (!initGraphics(g)) return exitStatus(ExitCode::NoGraphics);
         do {
             playOneGame(g);

@@ -65,14 +65,14 @@ void Searcher::Job::run() {
     auto search = [&](GameState& w, int depth, const std::vector<Move>* roots, Move& m) {
         w = base;
         w.searchDepth = static_cast<i16>(depth);
-        w.movesTried = 0;
+        w.engine.movesTried = 0;
         // the first iteration always finishes: there is an answer at once
-        w.search.stop = depth > 1 ? &stop : nullptr;
-        w.search.rootMoves = roots;
+        w.settings.search.stop = depth > 1 ? &stop : nullptr;
+        w.settings.search.rootMoves = roots;
         stop.cut.store(false);
         m = Move{};
         const i16 score = searchBestMove(w, white, m, 0);
-        nodes += w.movesTried;
+        nodes += w.engine.movesTried;
         return score;
     };
     for (int depth = 1; depth <= std::max(1, request.maxDepth); ++depth) {

@@ -33,9 +33,9 @@ const StdMove* matching(const std::vector<StdMove>& legal, const PlayedMove& pm,
 // How the program ended the game: a fallen flag, the score test's verdict
 // (a king lost in the line), or ESC.
 const char* programResult(const GameState& g) {
-    if (g.timeLimitOn) {
-        if (long{g.whiteClock.minutes} >= long{g.whiteLimit}) return "0-1";
-        if (long{g.blackClock.minutes} >= long{g.blackLimit}) return "1-0";
+    if (g.settings.timeLimitOn) {
+        if (long{g.clocks.whiteClock.minutes} >= long{g.settings.whiteLimit}) return "0-1";
+        if (long{g.clocks.blackClock.minutes} >= long{g.settings.blackLimit}) return "1-0";
     }
     if (g.previousScore > KingLostScore) return "1-0";
     if (g.previousScore < -KingLostScore) return "0-1";
@@ -88,10 +88,10 @@ std::string gamePgn(const GameState& g, std::string_view date) {
 
     std::vector<std::string> words;
     if (r.pgnVariantNote) addComment(words, r.pgnVariantNote);
-    const bool timeControlEqual = g.whiteLimit == g.blackLimit;
-    if (g.timeLimitOn && !timeControlEqual)
-        addComment(words, "time limits: White " + std::to_string(g.whiteLimit) + " minutes, Black " +
-                              std::to_string(g.blackLimit) + " minutes");
+    const bool timeControlEqual = g.settings.whiteLimit == g.settings.blackLimit;
+    if (g.settings.timeLimitOn && !timeControlEqual)
+        addComment(words, "time limits: White " + std::to_string(g.settings.whiteLimit) + " minutes, Black " +
+                              std::to_string(g.settings.blackLimit) + " minutes");
 
     // A start position that chess does not allow (typed in): every move goes
     // into the comment, and the comment says why. A FEN that readers refuse
@@ -147,8 +147,9 @@ std::string gamePgn(const GameState& g, std::string_view date) {
     auto player = [&](bool white) {
         // Both sides are the keyboard's in the two-player mode and the
         // computer's in autoplay; otherwise the keyboard plays chosenHumanSide.
-        const bool human = g.bothSidesSame ? g.chosenHumanSide == g.gameStartWhite : g.chosenHumanSide == white;
-        return human ? std::string("Human") : program + " level " + std::to_string(g.level);
+        const bool human = g.settings.bothSidesSame ? g.settings.chosenHumanSide == g.gameStartWhite
+                                                    : g.settings.chosenHumanSide == white;
+        return human ? std::string("Human") : program + " level " + std::to_string(g.settings.level);
     };
     std::string out;
     out += tag("Event", program);
@@ -159,7 +160,8 @@ std::string gamePgn(const GameState& g, std::string_view date) {
     out += tag("Black", player(false));
     out += tag("Result", result);
     if (r.pgnVariant) out += tag("Variant", r.pgnVariant);
-    if (g.timeLimitOn) out += tag("TimeControl", timeControlEqual ? std::to_string(g.whiteLimit * 60) : "?");
+    if (g.settings.timeLimitOn)
+        out += tag("TimeControl", timeControlEqual ? std::to_string(g.settings.whiteLimit * 60) : "?");
     if (fenTag) {
         out += tag("SetUp", "1");
         out += tag("FEN", fen(start));

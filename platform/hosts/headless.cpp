@@ -76,9 +76,6 @@ void closeOutput(HeadlessHost& h, OutputFile& out) {
     if (!ok && !out.failed) reportWriteFailure(h, out.path, errno ? std::strerror(errno) : "write failed");
 }
 
-// Whether a file could be written, without touching it: an existing file
-// that is writable and not a folder, or a writable folder to create it in.
-
 void writeShot(Platform& p, const std::string& file) {
     std::string error;
     if (!writeShownPng(file, p, &error)) reportWriteFailure(hostOf(p), file, error);
@@ -173,6 +170,8 @@ void headlessReportState(Platform& p, std::string_view json) {
 
 }  // namespace
 
+// An existing file that is writable and not a folder, or a writable folder
+// to create it in.
 bool canWrite(const std::string& path, std::string& errorText) {
     auto refuse = [&](int error) {
         errorText = "cannot write " + path + ": " + std::strerror(error);

@@ -13,8 +13,9 @@
 // (at the next key read or test, delay, tone or clock reading: exit 128 + the
 // signal). Every output file is checked at the start, before any is opened;
 // one that cannot be written is a bad command line (exit 2), a write that
-// fails later makes the exit code 5. The tone log, the state lines and the transcript go
-// to their files as they come; nothing of them is kept without the option.
+// fails later makes the exit code 5. The tone log, the state lines and the
+// transcript go to their files as they come; nothing of them is kept
+// without the option.
 #pragma once
 #include <cstdio>
 #include <memory>
@@ -50,15 +51,15 @@ struct HeadlessHost {
     bool writeFailed = false;     // some output could not be written
 };
 
-// Sets up the host from the options, checks every output file (the
-// pictures' too) and opens the logs, and fills p.ops (p.host points at h).
-// False with errorText set ("cannot write FILE: reason"), and no file
-// touched, when an output cannot be written.
 // Whether a file can be written: it is writable, or it does not exist and
 // its folder takes a new file; errorText says "cannot write FILE: reason".
 // Touches nothing.
 bool canWrite(const std::string& path, std::string& errorText);
 
+// Sets up the host from the options, checks every output file (the
+// pictures' too) and opens the logs, and fills p.ops (p.host points at h).
+// False with errorText set ("cannot write FILE: reason"), and no file
+// touched, when an output cannot be written.
 bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char* programName,
                    std::string& errorText);
 // Writes the screenshot, the rest of the transcript and tone log and the

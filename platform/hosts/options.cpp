@@ -150,7 +150,7 @@ constexpr Needs Anywhere = Needs::Nothing, Headless = Needs::Headless;
 constexpr Page InPage = Page::Takes, NotInPage = Page::Refuses;
 constexpr Takers Every = Takers::Every, StartPosition = Takers::StartPosition;
 
-const OptionRow kOptions[] = {
+const OptionRow Options[] = {
     {"--headless", "", Anywhere, NotInPage, Every, setHeadless,
      "no window and no sound; keys from the script, a virtual clock"},
     {"--keys", "TEXT", Headless, NotInPage, Every, setKeys,
@@ -198,7 +198,7 @@ const OptionRow kOptions[] = {
 
 const OptionRow* findOption(std::string_view name) {
     if (name == "-h") name = "--help";
-    for (const OptionRow& row : kOptions)
+    for (const OptionRow& row : Options)
         if (row.name == name) return &row;
     return nullptr;
 }
@@ -322,7 +322,7 @@ bool loadReplay(HostOptions& o, std::string& error) {
 // "Every option but A, B and C needs --headless.", of the program's options.
 std::string headlessRule(const ProgramHooks& program) {
     std::vector<std::string> anywhere;
-    for (const OptionRow& row : kOptions)
+    for (const OptionRow& row : Options)
         if (takes(program, row) && row.needs == Needs::Nothing && row.name != "--headless")
             anywhere.emplace_back(row.name);
     std::vector<std::string> words = {"Every", "option", "but"};
@@ -341,7 +341,7 @@ std::string usageText(const ProgramHooks& program) {
     std::string u = "usage: ";
     u += program.name;
     u += " [OPTION...]   (--opt=VALUE is the same as --opt VALUE)\n";
-    for (const OptionRow& row : kOptions) {
+    for (const OptionRow& row : Options) {
         if (!takes(program, row)) continue;
         std::string left = "  " + std::string(row.name);
         if (!row.valueName.empty()) left += " " + std::string(row.valueName);

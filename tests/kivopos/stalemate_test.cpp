@@ -32,7 +32,7 @@ void setUpFen(GameState& g, const std::string& fen, i16 depth) {
     g.blackKingSquare = s.blackKing;
     g.halfMoveCount = 100;
     g.searchDepth = depth;
-    g.level = depth;
+    g.settings.level = depth;
 }
 
 struct Result {

@@ -12,7 +12,7 @@
 namespace kivo::scenario {
 namespace {
 
-const std::string kSource = KIVO_SOURCE_DIR;
+const std::string Source = KIVO_SOURCE_DIR;
 
 struct KeptGames {
     ProgramRun run;
@@ -90,7 +90,7 @@ int run(const std::string& cmd) {
 // One line per game from a reader in Node (tests/pgn, after npm ci there).
 std::vector<std::string> readByNode(const KeptGames& k, const std::string& script) {
     const fs::path out = k.file.string() + "." + script + ".txt";
-    const int code = run("node '" + kSource + "/tests/pgn/" + script + "' '" + k.file.string() + "' >'" +
+    const int code = run("node '" + Source + "/tests/pgn/" + script + "' '" + k.file.string() + "' >'" +
                          out.string() + "' 2>&1");
     std::vector<std::string> lines;
     std::istringstream in(readFile(out));
@@ -161,7 +161,7 @@ TEST(KeptGames, TwoPlayersWithCastlingEnPassantAndAPromotion) {
     s.move("g8h6").move("f6g7").move("b8c6").move("g7h8").add("n");      // promotion to a knight
     s.move("a7a6").move("g1f3").move("a6a5").move("f1e2").move("a5a4");
     s.move("e1g1").add("{esc}");                                          // castling
-    const KeptGames k = keep("kivo", "{enter}2n1n" + movesOf(s) + kHold);
+    const KeptGames k = keep("kivo", "{enter}2n1n" + movesOf(s) + Hold);
     EXPECT_NE(k.pgn.find("[White \"Human\"]\n[Black \"Human\"]\n[Result \"*\"]\n\n"
                          "1. e4 d5 2. e5 f5 3. exf6 Nh6 4. fxg7 Nc6 5. gxh8=N a6 6. Nf3 a5 7. Be2 a4\n8. O-O *\n"),
               std::string::npos)
@@ -186,7 +186,7 @@ TEST(KeptGames, ACheatingMoveAndTheRestInAComment) {
     s.move("d2d4").move("e7e5").move("f1b5").move("c7c6").move("b5c6").move("d7c6").add("{esc}");
     // A second game in the same run: its Round is 2.
     const KeptGames k = keep("kivo", "{enter}2n1n" + movesOf(s) + "y" + CursorScript().startAt(4, 7).move("e2e4").keys +
-                                         "{esc}" + kHold);
+                                         "{esc}" + Hold);
     EXPECT_NE(k.pgn.find("[Round \"1\"]"), std::string::npos);
     EXPECT_NE(k.pgn.find("\n1. d4 e5 {moves outside the rules: f1b5 c7c6 b5c6 d7c6} *\n\n[Event \"KIVO\"]"),
               std::string::npos)
@@ -238,7 +238,7 @@ TEST(KeptGames, TalmiroGamesReadByAnIndependentParser) {
     CursorScript s;
     s.move("a2a3").move("b5b4").move("a3b4").move("c5c4").move("b4b5").move("c4c3");
     s.move("b5a6").add("r").move("d5d3").move("e2e3").add("{esc}");
-    const KeptGames two = keep("talmiro", "{enter}2n1n" + movesOf(s) + kHold);
+    const KeptGames two = keep("talmiro", "{enter}2n1n" + movesOf(s) + Hold);
     EXPECT_NE(two.pgn.find("1. a3 b4 2. axb4 c4 3. b5 c3 4. bxa6=R {moves outside the rules: d5d3 e2e3} *"),
               std::string::npos)
         << two.pgn;
@@ -252,7 +252,7 @@ TEST(KeptGames, TalmiroGamesReadByAnIndependentParser) {
 
     // Autoplay at level 2: a mate, then a game ended by ESC.
     const KeptGames autoplay =
-        keep("talmiro", "{enter}a n2n{wait 60000}{esc}y{wait 60000}{esc}n" + kHold, "3");
+        keep("talmiro", "{enter}a n2n{wait 60000}{esc}y{wait 60000}{esc}n" + Hold, "3");
     const std::vector<std::string> games = readByNpmParser(autoplay);
     ASSERT_EQ(games.size(), 2u) << autoplay.pgn;
     const std::string computers = "|White=TALMIRO level 2|Black=TALMIRO level 2";
@@ -271,7 +271,7 @@ TEST(KeptGames, TalmiroGamesReadByAnIndependentParser) {
 
 TEST(KeptGames, ALongZorvikGameKeepsEveryMove) {
     // Autoplay at level 3 for 90 s: 95 half-moves, past the 63 of the game record.
-    const KeptGames k = keep("zorvik", "{enter}a n3n{wait 90000}{esc}n" + kHold, "5");
+    const KeptGames k = keep("zorvik", "{enter}a n3n{wait 90000}{esc}n" + Hold, "5");
     const std::vector<std::string> games = readByNpmParser(k);
     ASSERT_EQ(games.size(), 1u) << k.pgn;
     EXPECT_EQ(ProgramRun::field(k.run.states.at(0), "halfMoveCount"), "95");

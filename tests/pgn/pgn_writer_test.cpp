@@ -121,7 +121,7 @@ GameState game(const VariantRules& r, const std::string& moves, const char* piec
     g.position = g.startPosition;
     g.gameStartWhite = white;
     g.gameNumber = 1;
-    g.level = 3;
+    g.settings.level = 3;
     play(g, moves);
     return g;
 }
@@ -156,8 +156,8 @@ TEST(GamePgn, ResultsAndMovesPastTheRules) {
         {"mate, and the game went on", game(kivo, "f2f3 e7e5 g2g4 d8h4 a2a3 h4e1"),
          "1. f3 e5 2. g4 Qh4# {moves outside the rules: a2a3 h4e1} 0-1\n\n"},
         {"a fallen flag", with(game(kivo, "e2e4"), [](GameState& g) {
-             g.timeLimitOn = true;
-             g.blackClock.minutes = 5;
+             g.settings.timeLimitOn = true;
+             g.clocks.blackClock.minutes = 5;
          }),
          "1. e4 1-0\n\n"},
         {"the score test: White's king lost in the line",
@@ -170,9 +170,9 @@ TEST(GamePgn, ResultsAndMovesPastTheRules) {
         {"a promotion past the rules keeps its piece", game(kivo, "e2e4 e7e5 e4f7 a7a6 f7g8n"),
          "1. e4 e5 {moves outside the rules: e4f7 a7a6 f7g8n} *\n\n"},
         {"two comments in a row are one", with(game(kivo, "f1b5"), [](GameState& g) {
-             g.timeLimitOn = true;
-             g.whiteLimit = 5;
-             g.blackLimit = 9;
+             g.settings.timeLimitOn = true;
+             g.settings.whiteLimit = 5;
+             g.settings.blackLimit = 9;
          }),
          "{time limits: White 5 minutes, Black 9 minutes; moves outside the rules: f1b5}\n*\n\n"},
     };
@@ -187,17 +187,17 @@ TEST(GamePgn, ResultsAndMovesPastTheRules) {
 
 TEST(GamePgn, TagsNamePlayersClocksAndVariants) {
     GameState autoplay = game(kivoRules(), "e2e4");
-    autoplay.bothSidesSame = true;
-    autoplay.chosenHumanSide = false;
+    autoplay.settings.bothSidesSame = true;
+    autoplay.settings.chosenHumanSide = false;
     GameState twoPlayers = autoplay;
-    twoPlayers.chosenHumanSide = true;
+    twoPlayers.settings.chosenHumanSide = true;
     GameState humanBlack = game(kivoRules(), "e2e4");
-    humanBlack.chosenHumanSide = false;
-    humanBlack.timeLimitOn = true;
-    humanBlack.whiteLimit = humanBlack.blackLimit = 7;
+    humanBlack.settings.chosenHumanSide = false;
+    humanBlack.settings.timeLimitOn = true;
+    humanBlack.settings.whiteLimit = humanBlack.settings.blackLimit = 7;
     humanBlack.gameNumber = 4;
     GameState unequal = humanBlack;
-    unequal.blackLimit = 9;
+    unequal.settings.blackLimit = 9;
 
     std::string pgn = gamePgn(autoplay, "2026.12.24");
     EXPECT_EQ(pgn.substr(0, pgn.find("\n\n")),

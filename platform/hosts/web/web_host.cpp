@@ -168,9 +168,7 @@ void webRecordPiece(void*, std::string_view text) {
 
 std::string pageDate() {
     const int ymd = webLocalDate();
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d.%02d.%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);
-    return date;
+    return pgnDate(ymd / 10000, ymd / 100 % 100, ymd % 100);
 }
 
 }  // namespace
