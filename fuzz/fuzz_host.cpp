@@ -248,7 +248,7 @@ void checkSquaresAndClocks(const GameState& g) {
                 violation(onBoard ? "a square code outside the program's set" : "a piece off the board");
             }
         }
-    for (const ClockTime* c : {&g.whiteClock, &g.blackClock})
+    for (const ClockTime* c : {&g.clocks.whiteClock, &g.clocks.blackClock})
         if (c->minutes > 99 || c->seconds > 59) {
             std::fprintf(stderr, "clock %u:%u\n", unsigned{c->minutes}, unsigned{c->seconds});
             violation("a clock outside 0:00..99:59");

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/engine/engine.h"
+#include "core/engine/search_fast.h"
 #include "core/flow/flow.h"
 #include "fuzz/fuzz_host.h"
 #include "platform/host.h"

@@ -19,7 +19,15 @@ std::string runEndText(int status) {
 
 std::string cutOffGame(std::string_view soFar, std::string_view how) {
     if (soFar.empty()) return "";
-    return std::string(soFar) + "{game cut off: " + std::string(how) + "} *\n\n";
+    std::string text(soFar);
+    // A comment right after another joins it ("{a; b}"): some readers take
+    // no two comments in a row.
+    const size_t last = text.find_last_not_of(" \n");
+    if (last != std::string::npos && text[last] == '}') {
+        text.erase(last);
+        return text + ";\ngame cut off: " + std::string(how) + "} *\n\n";
+    }
+    return text + "{game cut off: " + std::string(how) + "} *\n\n";
 }
 
 void printConsoleAtExit(const Console& c) {

@@ -41,8 +41,8 @@ struct ExitRequest {
 std::string runEndText(int status);
 // A game in progress (GameText::SoFar) as it is kept when the run ends
 // before it: the text so far, a comment saying how the game was cut off
-// ("{game cut off: window closed}") and the result "*". Empty for a game
-// without a move.
+// ("{game cut off: window closed}", joined to a comment that ends the text
+// so far) and the result "*". Empty for a game without a move.
 std::string cutOffGame(std::string_view soFar, std::string_view how);
 
 // The game's control flow; returns the program's exit status.

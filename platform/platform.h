@@ -72,6 +72,9 @@ struct Platform {
     Screen screen;
     Console console;
     bool graphicsMode = false;  // what is shown: the screen (true) or the console
+    // The game ended on a farewell for the player to read: a window keeps
+    // the last screen until a key is pressed.
+    bool holdLastScreen = false;
     HostOps ops{};
     void* host = nullptr;       // the host's own data
     RunSettings run;
@@ -104,5 +107,7 @@ TimeOfDay timeOfDayAt(long long msSinceMidnight);
 // The seed of the game's generator: --seed when given, else from the time of
 // day (hundredths since midnight, read from the host).
 uint32_t startSeed(Platform& p);
+// A day as the games' Date tag writes it: "2024.03.09".
+std::string pgnDate(int year, int month, int day);
 
 }  // namespace kivo

@@ -33,9 +33,9 @@ const StdMove* matching(const std::vector<StdMove>& legal, const PlayedMove& pm,
 // How the program ended the game: a fallen flag, the score test's verdict
 // (a king lost in the line), or ESC.
 const char* programResult(const GameState& g) {
-    if (g.timeLimitOn) {
-        if (long{g.whiteClock.minutes} >= long{g.whiteLimit}) return "0-1";
-        if (long{g.blackClock.minutes} >= long{g.blackLimit}) return "1-0";
+    if (g.settings.timeLimitOn) {
+        if (long{g.clocks.whiteClock.minutes} >= long{g.settings.whiteLimit}) return "0-1";
+        if (long{g.clocks.blackClock.minutes} >= long{g.settings.blackLimit}) return "1-0";
     }
     if (g.previousScore > KingLostScore) return "1-0";
     if (g.previousScore < -KingLostScore) return "0-1";
@@ -58,6 +58,8 @@ std::string tag(const char* name, const std::string& value) {
     return std::string("[") + name + " \"" + v + "\"]\n";
 }
 
+// A comment right after another one joins it ("{a; b}"): some readers
+// (chess.js) take no two comments in a row.
 void addComment(std::vector<std::string>& words, const std::string& text) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -66,7 +68,11 @@ void addComment(std::vector<std::string>& words, const std::string& text) {
         parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    parts.front() = "{" + parts.front();
+    if (!words.empty() && words.back().back() == '}') {
+        words.back().back() = ';';
+    } else {
+        parts.front() = "{" + parts.front();
+    }
     parts.back() += "}";
     words.insert(words.end(), parts.begin(), parts.end());
 }
@@ -78,14 +84,26 @@ PgnGame::PgnGame(const GameState& g)
       board_(start_) {
     const VariantRules& r = *g.rules;
     if (r.pgnVariantNote) addComment(words_, r.pgnVariantNote);
-    if (g.timeLimitOn && g.whiteLimit != g.blackLimit)
-        addComment(words_, "time limits: White " + std::to_string(g.whiteLimit) + " minutes, Black " +
-                               std::to_string(g.blackLimit) + " minutes");
-    inRules_ = positionLegal(start_);
-    if (inRules_ && legalMoves(board_, rules_).empty()) {
-        standardEnd_ = !inCheck(board_, board_.whiteToMove) ? "1/2-1/2" : board_.whiteToMove ? "0-1" : "1-0";
-        inRules_ = false;
-    }
+    if (g.settings.timeLimitOn && g.settings.whiteLimit != g.settings.blackLimit)
+        addComment(words_, "time limits: White " + std::to_string(g.settings.whiteLimit) + " minutes, Black " +
+                               std::to_string(g.settings.blackLimit) + " minutes");
+    // A start position that chess does not allow (typed in): every move goes
+    // into the comment, and the comment says why. A FEN that readers refuse
+    // stays out of the tags and is given there too.
+    startFault_ = outsideTheRules(start_);
+    fenTag_ = (r.boardSide != 8 || !r.hasFixedStartPosition) && (startFault_.empty() || fenReadable(start_));
+    if (!startFault_.empty())
+        addComment(words_, "the start position" + (fenTag_ ? std::string() : " " + fen(start_)) +
+                               " is outside the rules of chess: " + startFault_);
+    inRules_ = startFault_.empty();
+    if (inRules_) checkEnd();
+}
+
+// A mate or stalemate by standard rules ends what the rules can say.
+void PgnGame::checkEnd() {
+    if (!legalMoves(board_, rules_).empty()) return;
+    standardEnd_ = !inCheck(board_, board_.whiteToMove) ? "1/2-1/2" : board_.whiteToMove ? "0-1" : "1-0";
+    inRules_ = false;
 }
 
 void PgnGame::update(const GameState& g) {
@@ -103,12 +121,7 @@ void PgnGame::update(const GameState& g) {
                 words_.push_back(word + san(board_, *m, rules_));
                 makeMove(board_, *m);
                 first_ = false;
-                if (legalMoves(board_, rules_).empty()) {
-                    standardEnd_ = !inCheck(board_, board_.whiteToMove) ? "1/2-1/2"
-                                   : board_.whiteToMove                 ? "0-1"
-                                                                        : "1-0";
-                    inRules_ = false;
-                }
+                checkEnd();
                 continue;
             }
             inRules_ = false;
@@ -126,18 +139,19 @@ std::string PgnGame::text(const GameState& g, std::string_view date, GameText ki
         for (const std::string& c : outside_) text += ' ' + c;
         addComment(words, text);
     }
-    const std::string result = !finished                 ? "*"
-                               : !standardEnd_.empty()   ? standardEnd_
-                               : !outside_.empty()       ? "*"
-                                                         : programResult(g);
+    const std::string result = !finished                                   ? "*"
+                               : !standardEnd_.empty()                       ? standardEnd_
+                               : !outside_.empty() || !startFault_.empty() ? "*"
+                                                                             : programResult(g);
     if (finished) words.push_back(result);
 
     const std::string program = upper(r.programName);
     auto player = [&](bool white) {
         // Both sides are the keyboard's in the two-player mode and the
         // computer's in autoplay; otherwise the keyboard plays chosenHumanSide.
-        const bool human = g.bothSidesSame ? g.chosenHumanSide == g.gameStartWhite : g.chosenHumanSide == white;
-        return human ? std::string("Human") : program + " level " + std::to_string(g.level);
+        const bool human = g.settings.bothSidesSame ? g.settings.chosenHumanSide == g.gameStartWhite
+                                                    : g.settings.chosenHumanSide == white;
+        return human ? std::string("Human") : program + " level " + std::to_string(g.settings.level);
     };
     std::string out;
     out += tag("Event", program);
@@ -148,9 +162,11 @@ std::string PgnGame::text(const GameState& g, std::string_view date, GameText ki
     out += tag("Black", player(false));
     out += tag("Result", result);
     if (r.pgnVariant) out += tag("Variant", r.pgnVariant);
-    if (g.timeLimitOn)
-        out += tag("TimeControl", g.whiteLimit == g.blackLimit ? std::to_string(g.whiteLimit * 60) : "?");
-    if (r.boardSide != 8 || !r.hasFixedStartPosition) {
+    if (g.settings.timeLimitOn)
+        out += tag("TimeControl", g.settings.whiteLimit == g.settings.blackLimit
+                                      ? std::to_string(g.settings.whiteLimit * 60)
+                                      : "?");
+    if (fenTag_) {
         out += tag("SetUp", "1");
         out += tag("FEN", fen(start_));
     }

@@ -114,6 +114,13 @@ bool setComputer(HostOptions& o, const std::string& value, std::string& error) {
     return false;
 }
 
+// The engine mode is the program's own (its main takes it before the
+// hosts): it is never one option among others.
+bool engineAlone(HostOptions&, const std::string&, std::string& error) {
+    error = "--engine takes no other option";
+    return false;
+}
+
 template <std::string HostOptions::*Field>
 bool setFile(HostOptions& o, const std::string& value, std::string&) {
     o.*Field = value;
@@ -148,7 +155,7 @@ constexpr Page InPage = Page::Takes, NotInPage = Page::Refuses;
 constexpr Takers Every = Takers::Every, StartPosition = Takers::StartPosition;
 constexpr Record Recorded = Record::Carries, NotRecorded = Record::Omits;
 
-const OptionRow kOptions[] = {
+const OptionRow Options[] = {
     {"--headless", "", Anywhere, NotInPage, Every, NotRecorded, setHeadless,
      "no window and no sound; keys from the script, a virtual clock"},
     {"--keys", "TEXT", Headless, NotInPage, Every, NotRecorded, setKeys,
@@ -186,6 +193,9 @@ const OptionRow kOptions[] = {
      "(with --fen) the level 1 to 5, in place of the level question"},
     {"--computer", "SIDE", Anywhere, NotInPage, StartPosition, Recorded, setComputer,
      "(with --fen) white, black or both (default: the side to move)"},
+    {"--engine", "", Anywhere, NotInPage, Every, NotRecorded, engineAlone,
+     "(alone) a chess engine: UCI or XBoard on standard input and output,\n"
+     "no window and no sound"},
     {"--help", "", Anywhere, InPage, Every, NotRecorded, setHelp, "this text"},
     {"--version", "", Anywhere, InPage, Every, NotRecorded, setVersion,
      "the program's name and version, and the version its intro shows"},
@@ -193,7 +203,7 @@ const OptionRow kOptions[] = {
 
 const OptionRow* findOption(std::string_view name) {
     if (name == "-h") name = "--help";
-    for (const OptionRow& row : kOptions)
+    for (const OptionRow& row : Options)
         if (row.name == name) return &row;
     return nullptr;
 }
@@ -268,7 +278,7 @@ bool startPositionComplete(const HostOptions& o, std::string& error) {
 // "--seed, --clock, --fen, --fen-level and --computer"
 std::string recordedOptionNames() {
     std::vector<std::string> names;
-    for (const OptionRow& row : kOptions)
+    for (const OptionRow& row : Options)
         if (row.record == Record::Carries) names.emplace_back(row.name);
     std::string text;
     for (size_t i = 0; i < names.size(); ++i)
@@ -372,7 +382,7 @@ bool loadReplay(HostOptions& o, const ProgramHooks& program, std::string& error)
 // "Every option but A, B and C needs --headless.", of the program's options.
 std::string headlessRule(const ProgramHooks& program) {
     std::vector<std::string> anywhere;
-    for (const OptionRow& row : kOptions)
+    for (const OptionRow& row : Options)
         if (takes(program, row) && row.needs == Needs::Nothing && row.name != "--headless")
             anywhere.emplace_back(row.name);
     std::vector<std::string> words = {"Every", "option", "but"};
@@ -391,7 +401,7 @@ std::string usageText(const ProgramHooks& program) {
     std::string u = "usage: ";
     u += program.name;
     u += " [OPTION...]   (--opt=VALUE is the same as --opt VALUE)\n";
-    for (const OptionRow& row : kOptions) {
+    for (const OptionRow& row : Options) {
         if (!takes(program, row)) continue;
         std::string left = "  " + std::string(row.name);
         if (!row.valueName.empty()) left += " " + std::string(row.valueName);

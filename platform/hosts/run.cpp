@@ -58,9 +58,7 @@ std::string todayPgnDate() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char date[40];
-    std::snprintf(date, sizeof date, "%04d.%02d.%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return date;
+    return pgnDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 // --record: the replay file grows key by key as the run goes (flushed each

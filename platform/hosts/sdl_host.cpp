@@ -717,11 +717,11 @@ int runSdl(Platform& p, const char* programName, const GameMain& game, const Win
     std::thread gameThread = startGame(p, h, game);
     runEventLoop(w, h, false);
     gameThread.join();
-    // A game that ends on its text console (the farewell) leaves it on
+    // A game that ends on a farewell on its text console leaves it on
     // screen until a key is pressed or the window is closed.
     w.framePending = true;
     showChanges(w, h, true);
-    if (h.result == exitStatus(ExitCode::Ok) && !w.graphicsMode) runEventLoop(w, h, true);
+    if (h.result == exitStatus(ExitCode::Ok) && !w.graphicsMode && p.holdLastScreen) runEventLoop(w, h, true);
     closeAudio(h);
     return h.result;
 }

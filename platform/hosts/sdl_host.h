@@ -15,11 +15,11 @@ namespace kivo {
 using WindowEnd = std::function<int(int status, const std::string& how)>;
 
 // The game's result; 1 (with one line on standard error) when no window can
-// be opened. A game that ends with 0 on its text console (the farewell)
-// keeps it in the window until a key is pressed. Closing the window, or
-// another program destroying it or cutting its display connection, ends the
-// process at once with code 0, SIGINT and SIGTERM with 128 + the signal;
-// atEnd is called first.
+// be opened. A game that ends with 0 on a farewell on its text console
+// (holdLastScreen) keeps it in the window until a key is pressed; another
+// ends at once. Closing the window, or another program destroying it or
+// cutting its display connection, ends the process at once with code 0,
+// SIGINT and SIGTERM with 128 + the signal; atEnd is called first.
 int runSdl(Platform& p, const char* programName, const GameMain& game, const WindowEnd& atEnd = {});
 
 }  // namespace kivo

@@ -27,7 +27,7 @@ void add(Position& p, int amount) { p.score = wrap16(p.score + amount); }
 }  // namespace
 
 void applyMove(GameState& g, Position& p, Move m, i16 ply) {
-    if (ply >= 0 && ply <= 2) g.evalBeforePly[ply] = p.score;
+    if (ply >= 0 && ply <= 2) g.kivopos.evalBeforePly[ply] = p.score;
 
     i16 piece = p.at(m.fromFile, m.fromRank);
     const int halfMoves = g.halfMoveCount;
@@ -81,7 +81,7 @@ void applyMove(GameState& g, Position& p, Move m, i16 ply) {
         // ended on this square.
         const int sign = piece > 0 ? -1 : 1;
         for (int h = 5; h >= 0; --h) {
-            const Move& past = g.computerMoveHistory[h];
+            const Move& past = g.kivopos.computerMoveHistory[h];
             if (past.toFile == m.fromFile && past.toRank == m.fromRank) {
                 add(p, sign * (h >= 2 ? 10 : 20));
             }

@@ -24,10 +24,10 @@ namespace {
 
 // Queens on the kings' squares: no king on the board. Autoplay, sound on,
 // level 1, no clock; the ESC never arrives.
-const std::string kKinglessAutoplay = "{enter}e11e10000e81e80000yay1n{esc}";
+const std::string KinglessAutoplay = "{enter}e11e10000e81e80000yay1n{esc}";
 
 TEST(HostLimits, TheVirtualTimeLimitEndsAnEndlessGameWithFour) {
-    const ProgramRun r = runProgram("kivopos", kKinglessAutoplay, "--seed 1 --max-virtual-ms 600000");
+    const ProgramRun r = runProgram("kivopos", KinglessAutoplay, "--seed 1 --max-virtual-ms 600000");
     EXPECT_EQ(r.exitCode, 4) << r.stderrText;
     ASSERT_EQ(r.states.size(), 1u);  // the line at exit
     EXPECT_EQ(r.last("gameOver"), "false");
@@ -51,7 +51,7 @@ TEST(HostLimits, AStopSignalEndsTheRunWithEveryOutputWritten) {
         if (pid == 0) {
             // A thousand years of virtual time: only the signal ends it.
             execl(exe.c_str(), exe.c_str(), "--headless", "--seed", "1", "--max-virtual-ms", "31536000000000",
-                  "--keys", kKinglessAutoplay.c_str(), "--state", state.c_str(), "--tones", tones.c_str(),
+                  "--keys", KinglessAutoplay.c_str(), "--state", state.c_str(), "--tones", tones.c_str(),
                   "--transcript", transcript.c_str(), "--screenshot", shot.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -52,7 +52,8 @@ EM_JS(void, webPostFrame, (const uint8_t* rgba, int width, int height, int graph
                  keysTaken: keysTaken, pixels: pixels.buffer}, [pixels.buffer]);
 });
 
-// gameMs: when it sounds, not counting the time the game waited for keys.
+// atMs: when it sounds on the page's clock; gameMs: when the game scheduled
+// it, the sum of the delays it asked for (the headless host's virtual clock).
 EM_JS(void, webPostTone, (int hz, double atMs, double nowMs, double gameMs), {
     postMessage({type: 'tone', hz: hz, at: atMs, now: nowMs, gameMs: gameMs});
 });
@@ -81,7 +82,7 @@ struct WebHost {
     double deadlineMs = 0;
     bool lastCallWasPoll = false;
     int keysTaken = 0;
-    double waitedForKeysMs = 0;
+    long long scheduledMs = 0;  // the delays asked for so far
     bool clockGiven = false;
     long long clockOffsetMs = 0;
 };
@@ -113,11 +114,9 @@ int webReadKey(Platform& p) {
     h.lastCallWasPoll = false;
     const bool none = webKeysQueued() == 0;
     publish(p, none);
-    const double before = webNowMs();
     const int key = none ? webAwaitKey() : webTakeKey();
     ++h.keysTaken;
     h.deadlineMs = webNowMs();
-    h.waitedForKeysMs += h.deadlineMs - before;
     return key & 255;
 }
 
@@ -131,7 +130,10 @@ void webDelayMs(Platform& p, int ms) {
     h.lastCallWasPoll = false;
     const double now = webNowMs();
     if (now - h.deadlineMs > CatchUpLimitMs) h.deadlineMs = now;
-    if (ms > 0) h.deadlineMs += ms;
+    if (ms > 0) {
+        h.deadlineMs += ms;
+        h.scheduledMs += ms;
+    }
     const double ahead = h.deadlineMs - now;
     // A frame at most every 16 ms while the game animates, and one before
     // any longer pause.
@@ -145,7 +147,7 @@ void postTone(Platform& p, int hz) {
     const WebHost& h = hostOf(p);
     const double now = webNowMs();
     const double at = std::max(now, h.deadlineMs);
-    webPostTone(hz, at, now, at - h.waitedForKeysMs);
+    webPostTone(hz, at, now, static_cast<double>(h.scheduledMs));
 }
 
 // The new mode shows at once.
@@ -170,9 +172,7 @@ void webRecordPiece(void*, std::string_view text) {
 
 std::string pageDate() {
     const int ymd = webLocalDate();
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d.%02d.%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);
-    return date;
+    return pgnDate(ymd / 10000, ymd / 100 % 100, ymd % 100);
 }
 
 }  // namespace
