@@ -112,7 +112,9 @@ void floodFill(Screen& s, int x, int y, int borderColour) {
     struct Seed {
         int x, y;
     };
-    std::vector<Seed> stack{{x, y}};
+    // The seeds still to fill; the list's room is kept from fill to fill.
+    static thread_local std::vector<Seed> stack;
+    stack.assign(1, Seed{x, y});
     while (!stack.empty()) {
         const Seed seed = stack.back();
         stack.pop_back();
