@@ -16,13 +16,7 @@ for tool in Xvfb xdotool; do command -v "$tool" >/dev/null || { echo "FAIL: $too
 
 work=$(mktemp -d)
 . "$(dirname "$0")/lib/window.sh"
-cleanup() {
-    stop_window_test
-    rm -rf "$work"
-}
-trap cleanup EXIT
-start_xvfb 1600x1200x24
-export SDL_AUDIODRIVER=dummy
+start_window_test
 
 no_clocks() { sed -E 's/"(white|black)Clock":\{[^}]*\},?//g'; }
 no_dates() { grep -v '^\[Date ' "$1"; }

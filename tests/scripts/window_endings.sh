@@ -20,13 +20,7 @@ for tool in Xvfb xdotool python3 mknod; do command -v "$tool" >/dev/null || { ec
 
 work=$(mktemp -d)
 . "$(dirname "$0")/lib/window.sh"
-cleanup() {
-    stop_window_test
-    rm -rf "$work"
-}
-trap cleanup EXIT
-start_xvfb 1600x1200x24
-export SDL_AUDIODRIVER=dummy
+start_window_test
 mknod "$work/devfull" c 1 7  # what /dev/full is, of this test's own
 
 # Two players, no sound, level 1, no clock; 1. e4. The game waits for

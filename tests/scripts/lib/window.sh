@@ -1,8 +1,8 @@
 # Shared by the window tests: an X server of their own and a program in a
 # window on it. Source it after setting $work (a scratch folder) and
 # defining fail(). Sets $xvfb_pid, $app_pid, $window and $app_rc;
-# close_window asks a window to close (needs python3); stop_window_test
-# stops what is still running.
+# close_window asks a window to close (needs python3); start_window_test
+# sets up the usual test, stop_window_test stops what is still running.
 
 xvfb_pid=""
 app_pid=""
@@ -92,6 +92,14 @@ e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
 x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
 x.XFlush(d)
 PY
+}
+
+# The usual start of a window test: Xvfb with a large screen, no sound
+# device, and at exit everything stopped and $work removed.
+start_window_test() {
+    trap 'stop_window_test; rm -rf "$work"' EXIT
+    start_xvfb 1600x1200x24
+    export SDL_AUDIODRIVER=dummy
 }
 
 stop_window_test() {
