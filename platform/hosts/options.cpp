@@ -155,6 +155,9 @@ constexpr Page InPage = Page::Takes, NotInPage = Page::Refuses;
 constexpr Takers Every = Takers::Every, StartPosition = Takers::StartPosition;
 constexpr Record Recorded = Record::Carries, NotRecorded = Record::Omits;
 
+// The --keys help line names the most pictures a script takes.
+static_assert(MaxKeyScriptShots == 10000);
+
 const OptionRow Options[] = {
     {"--headless", "", Anywhere, NotInPage, Every, NotRecorded, setHeadless,
      "no window and no sound; keys from the script, a virtual clock"},

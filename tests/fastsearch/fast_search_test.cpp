@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "core/engine/engine.h"
 #include "core/engine/move_application.h"
 #include "core/engine/search_fast.h"
+#include "core/engine/search_table.h"
 #include "programs/common/programs.h"
 #include "tests/support/board_fixture.h"
 #include "tools/check/autoplay.h"
@@ -296,6 +298,22 @@ TEST(FastSearch, TheBenchSignatureIsTheKeptOne) {
     unsigned long long kept = 0;
     ASSERT_TRUE(in >> kept) << "no kept signature";
     EXPECT_EQ(benchSignature(), kept);
+}
+
+// A table larger than the system can give (a petabyte) is made as large as
+// it can be, and the state keeps it for its searches.
+TEST(FastSearchTable, ATableTheSystemCannotGiveIsMadeAsLargeAsItCanBe) {
+    auto g = std::make_unique<GameState>();
+    initGameState(*g, kivoRules(), nullptr);
+    const int asked = 1 << 30;
+    g->settings.search.tableMb = asked;
+    const int got = prepareSearchTable(*g);
+    EXPECT_GT(got, 0);
+    EXPECT_LT(got, asked);
+    EXPECT_EQ(g->settings.search.tableMb, got);
+    ASSERT_NE(g->engine.searchTable, nullptr);
+    EXPECT_EQ(g->engine.searchTable->megabytes, static_cast<size_t>(got));
+    EXPECT_EQ(searchTableOf(*g), g->engine.searchTable.get());
 }
 
 // Every root move loses the king: the threads search below -9001 (Black:

@@ -152,6 +152,10 @@ TEST(HostLimits, AScriptTakesAtMostTenThousandPictures) {
     EXPECT_NE(text.find("{shot FILE} (at most 10000)"), std::string::npos) << text;
 }
 
+// A limit of the address space leaves the sanitizers no room for their
+// shadow memory: the sanitizer build's programs cannot run under one (its
+// fallback is the search tests' petabyte table).
+#if !defined(__SANITIZE_ADDRESS__)
 // A run under a limit of its address space (ulimit -v, in KB): its exit
 // status, what it said and its state lines.
 struct LimitedRun {
@@ -197,6 +201,8 @@ TEST(HostLimits, ATableTheSystemCannotGiveIsMadeAsLargeAsItCanBe) {
         EXPECT_EQ(r.state.rfind(std::string("{\"program\":\"") + c.program, 0), 0u) << r.state;
     }
 }
+
+#endif
 
 TEST(HostLimits, TheLargestTableKeepsResidentOnlyWhatAShortGameUses) {
     const Scratch scratch("resident");
