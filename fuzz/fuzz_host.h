@@ -11,14 +11,14 @@
 //             add up): after the previous key for a typed-ahead key, else
 //             after the program asks
 // When the bytes are used up, the next key read or key test ends the run
-// (ExitRequest{3}), so autoplay ends too.
+// (ExitRequest{ExitCode::ScriptOut}), so autoplay ends too.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "core/engine/state.h"
-#include "platform/platform.h"
+#include "platform/host.h"
 
 namespace kivo::fuzz {
 

@@ -49,9 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
     const int argc = static_cast<int>(args.size());
 
+    // A program that takes every option (KIVOPOS's --fen too; the check of
+    // the FEN itself comes after the parser).
+    const kivo::ProgramHooks program{.name = "kivopos",
+                                     .checkFen = [](const std::string&, std::string&) { return true; }};
     kivo::HostOptions options;
     std::string error;
-    const bool ok = kivo::parseHostOptions(argc, argv.data(), options, error);
+    const bool ok = kivo::parseHostOptions(argc, argv.data(), program, options, error);
     if (!ok) {
         if (error.empty()) kivo::fuzz::violation("a refused command line without a message");
         return 0;
@@ -64,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kivo::fuzz::violation("a headless-only option accepted without --headless");
     kivo::HostOptions again;
     std::string error2;
-    if (!kivo::parseHostOptions(argc, argv.data(), again, error2) || again.stateFile != options.stateFile ||
+    if (!kivo::parseHostOptions(argc, argv.data(), program, again, error2) || again.stateFile != options.stateFile ||
         again.clockMs != options.clockMs || again.seed != options.seed)
         kivo::fuzz::violation("the same command line parsed differently");
     return 0;

@@ -1,5 +1,7 @@
 // A whole program driven by the fuzz bytes as keys (see fuzz_host.h), with
-// its search held to depth 2 and at most MaxSearches computer moves a run.
+// its search held to depth 2 and at most MaxSearches computer moves a run;
+// the host shows the moves without their animation and leaves the closing
+// scene out (fuzz_host.cpp).
 // Checked besides the host's checks: every search leaves the position and its
 // evaluation word as they were, and the kings sit on their king squares
 // before and after every search and turn.
@@ -8,8 +10,10 @@
 #include <memory>
 
 #include "core/engine/engine.h"
+#include "core/engine/search_fast.h"
 #include "core/flow/flow.h"
 #include "fuzz/fuzz_host.h"
+#include "platform/host.h"
 #include "programs/common/programs.h"
 
 #ifndef KIVO_FUZZ_RULES
@@ -27,7 +31,7 @@ const VariantRules& original() { return KIVO_FUZZ_RULES(); }
 int searches = 0;
 
 i16 checkedSearch(GameState& g, bool whiteToMove, Move& out, i16 ply) {
-    if (++searches > MaxSearches) throw ExitRequest{3};
+    if (++searches > MaxSearches) throw ExitRequest{ExitCode::ScriptOut};
     if (g.searchDepth > MaxDepth) g.searchDepth = MaxDepth;
     checkSquaresAndClocks(g);
     checkKings(g, g.position);
@@ -79,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::searches = 0;
     fuzz::startFuzzHost(*platform, fuzz::host, data, size);
     try {
-        runGame(*platform, &fuzz::checkedRules());
+        runGame(*platform, fuzz::checkedRules());
     } catch (const ExitRequest&) {
     }
     fuzz::host.game = nullptr;

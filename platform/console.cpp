@@ -1,14 +1,8 @@
 // The 80x25 text console.
 #include "platform/console.h"
 
-#include "platform/platform.h"
-
 namespace kivo {
 namespace {
-
-constexpr int Backspace = 8;
-constexpr int Enter = 13;
-constexpr size_t MaxLineLength = 127;
 
 void record(Console& c, char ch) {
     if (c.recordTranscript) c.transcript.push_back(ch);
@@ -76,30 +70,6 @@ void conClear(Console& c) {
     c.row = 0;
     c.col = 0;
     record(c, '\f');
-}
-
-int conReadKey(Platform& p) { return readKey(p); }
-
-std::string conReadLine(Platform& p) {
-    std::string line;
-    for (;;) {
-        const int key = readKey(p);
-        if (key == Enter) {
-            conPutChar(p.console, '\n');
-            return line;
-        }
-        if (key == 0) {  // an extended key (arrow): its second byte is dropped too
-            readKey(p);
-        } else if (key == Backspace) {
-            if (!line.empty()) {
-                line.pop_back();
-                conPutChar(p.console, '\b');
-            }
-        } else if (key >= 32 && key <= 126 && line.size() < MaxLineLength) {
-            line.push_back(static_cast<char>(key));
-            conPutChar(p.console, static_cast<char>(key));
-        }
-    }
 }
 
 }  // namespace kivo

@@ -22,8 +22,6 @@ struct Console {
     std::string transcript; // every character written; a clear adds '\f'
 };
 
-struct Platform;
-
 // Writes text at the cursor; a character written past column 80 goes to the
 // next row, and a row past the last scrolls the console up by one.
 void conWrite(Console& c, std::string_view text);
@@ -31,11 +29,5 @@ void conWriteLn(Console& c, std::string_view text = {});  // text, then a line e
 void conPutChar(Console& c, char ch);                      // one character ('\n' is a line end)
 void conSetColour(Console& c, int colour);
 void conClear(Console& c);                                 // blank cells, cursor home
-// Reads one key without echo (the same as readKey, so it too may end the run).
-int conReadKey(Platform& p);
-// Reads a typed line with echo: printable characters are echoed and kept,
-// Backspace (8) removes the last one from the line and the screen, Enter (13)
-// ends the line and is echoed as a line end. Returns the line without Enter.
-std::string conReadLine(Platform& p);
 
 }  // namespace kivo

@@ -57,6 +57,7 @@ using ProgramFn = int (*)(GameState&);
 
 struct VariantRules {
     const char* programName = "kivo";  // as in --state "program"
+    const char* versionText = "KIVO version 2.0";  // the version the intro shows (and --version)
     // The game in PGN: the Variant tag (null: standard chess) and a note
     // that describes a variant with no standard name.
     const char* pgnVariant = nullptr;
@@ -143,6 +144,9 @@ struct VariantRules {
     TurnFn playTurn = nullptr;
     TurnFn updateSearchDepth = nullptr;
     ProgramFn runProgram = nullptr;
+    // The check of a --fen start position before the run (false with error
+    // naming what the program cannot take); null: the program takes none.
+    bool (*checkStartFen)(const std::string& fen, std::string& error) = nullptr;
 };
 
 // KIVO's values: the base every program's builder starts from.

@@ -70,6 +70,12 @@ bool hasMissingText(std::span<const ConsoleLine> lines) {
     return false;
 }
 
+bool showsText(std::span<const ConsoleLine> lines, std::string_view text) {
+    for (const ConsoleLine& l : lines)
+        if (l.text && l.text == text) return true;
+    return false;
+}
+
 void checkTexts(const VariantRules& r, Report& out) {
     if (r.maxLevel < 1 || r.maxLevel > 9)
         out.add("top level " + std::to_string(r.maxLevel) + ", not 1 to 9 (the level is one digit)");
@@ -83,8 +89,10 @@ void checkTexts(const VariantRules& r, Report& out) {
     // the farewell may be empty: a program whose flow shows none
     if (hasMissingText(r.farewell)) out.add("a line of the farewell without text");
     if (r.endTune.empty()) out.add("no end tune");
-    if (!r.programName || !r.promotionPrompt || !r.levelTitle)
-        out.add("the program name, promotion prompt or level title is missing");
+    if (!r.programName || !r.versionText || !r.promotionPrompt || !r.levelTitle)
+        out.add("the program name, version text, promotion prompt or level title is missing");
+    else if (!showsText(r.intro, r.versionText))
+        out.add("the intro does not show the version text");
 }
 
 }  // namespace

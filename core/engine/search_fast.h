@@ -1,43 +1,20 @@
 // The production search: alpha-beta over the same pseudo-legal tree as the
 // reference search, returning exactly the reference's score and best move and
 // leaving the game state (position, random generator, ply2MoveCount) as the
-// reference leaves it. searchBestMoveFast itself is declared in engine.h.
+// reference leaves it. Its table is search_table.h's.
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-
-#include "core/engine/engine.h"
+#include "core/engine/state.h"
 
 namespace kivo {
+
+// The fast search that returns exactly what the reference returns (the
+// shared engine's search: searchBestMove in engine.h).
+i16 searchBestMoveFast(GameState& g, bool whiteToMove, Move& out, i16 ply);
 
 // Whether the fast search handles this call itself; when false it hands the
 // call to the reference search unchanged (another ply than the root, a root
 // that is already decided, a program with its own move application, a board
 // holding a code the generators would rewrite, or a depth outside 1..30).
 bool fastSearchApplies(const GameState& g, i16 ply);
-
-// The transposition table: fixed memory, buckets of four entries, shared by
-// the threads of one search without locks (an entry whose two words do not
-// match its key, half written by another thread, reads as empty). An entry
-// is a fact about one node's value, keyed on everything that decides it, so
-// it stays valid from one search to the next.
-struct SearchTable {
-    explicit SearchTable(int megabytes);
-    ~SearchTable();
-    // Empties every entry, touching every page (the pages are otherwise
-    // filled in by the searches that first reach them).
-    void clear();
-    SearchTable(const SearchTable&) = delete;
-    SearchTable& operator=(const SearchTable&) = delete;
-    size_t megabytes = 0;
-    size_t mask = 0;           // buckets - 1
-    uint64_t* words = nullptr; // per bucket 4 entries of (key ^ data, data)
-    uint8_t generation = 0;    // raised by every search
-    size_t mapped = 0;         // bytes mapped from the system (0: from the heap)
-};
-
-// The state's table, made (or remade) for g.search.tableMb; null for 0.
-SearchTable* searchTableOf(GameState& g);
 
 }  // namespace kivo

@@ -11,8 +11,8 @@ namespace kivo {
 // favour of the side to move at the leaf.
 inline i16 leafValue(const GameState& g, bool whiteToMove) {
     const VariantRules& r = *g.rules;
-    if (whiteToMove) return wrap16(g.position.score + wrap16(r.whiteLeafWeight * g.ply2MoveCount));
-    return wrap16(g.position.score - wrap16(r.blackLeafWeight * g.ply2MoveCount));
+    if (whiteToMove) return wrap16(g.position.score + wrap16(r.whiteLeafWeight * g.engine.ply2MoveCount));
+    return wrap16(g.position.score - wrap16(r.blackLeafWeight * g.engine.ply2MoveCount));
 }
 
 template <int N, class P>
@@ -21,12 +21,13 @@ i16 referenceInterior(GameState& g, bool whiteToMove, Move& out, i16 ply, bool s
 // One node. stalemateProbe marks the one-ply search of the stalemate test,
 // which makes no stalemate test of its own: with searchDepth 1 the probe runs
 // at ply 1 too, and in a position where neither side has a move the two
-// probes would call each other for ever. Steps 1 to 4 (the leaf) are inline,
-// since every applied move calls them.
+// probes would call each other for ever. The count reset and the leaf test
+// are inline, since every applied move calls them.
 template <int N, class P>
 inline i16 referenceSearch(GameState& g, bool whiteToMove, Move& out, i16 ply, bool stalemateProbe = false) {
-    // 1, 2, 4: reset of the ply-2 count, the leaf
-    if (ply == 2) g.ply2MoveCount = 0;
+    // A ply-2 node starts the count the leaves below it read. A decided
+    // word (a king taken) or a ply past the depth is a leaf.
+    if (ply == 2) g.engine.ply2MoveCount = 0;
     const i16 word = g.position.score;
     const bool decided = word >= KingLostScore || word <= -KingLostScore;
     if (decided || ply > g.searchDepth) return leafValue(g, whiteToMove);
@@ -35,17 +36,19 @@ inline i16 referenceSearch(GameState& g, bool whiteToMove, Move& out, i16 ply, b
 
 template <int N, class P>
 [[gnu::noinline]] i16 referenceInterior(GameState& g, bool whiteToMove, Move& out, i16 ply, bool stalemateProbe) {
-    // 3
+    // No move yet: the worst score for the side to move.
     SearchNode n;
     n.bestScore = whiteToMove ? -NoMoveScore : NoMoveScore;
     n.whiteToMove = whiteToMove;
     n.ply = ply;
 
-    // 5-6: the square scan with the cut once a king is won
+    // Every piece of the side to move in the square scan's order, stopping
+    // before the next piece once a move has won a king.
     const bool complete = whiteToMove ? scanSquares<N, P, true>(g, n) : scanSquares<N, P, false>(g, n);
 
-    // 7: at ply 1, a side whose every move loses its king is stalemated unless
-    // the other side, moving again, can take the king now.
+    // The stalemate test: at ply 1, a side whose every move loses its king
+    // is stalemated unless the other side, moving again, can take the king
+    // now.
     if (complete && ply == 1 && !stalemateProbe &&
         (whiteToMove ? n.bestScore < -KingLostScore : n.bestScore > KingLostScore)) {
         Move scratch;
@@ -56,7 +59,7 @@ template <int N, class P>
         }
     }
 
-    // 8
+    // The best move goes to the caller with its score.
     out = n.bestMove;
     return n.bestScore;
 }

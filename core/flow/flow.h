@@ -5,14 +5,18 @@
 #include <string>
 
 #include "core/engine/state.h"
+#include "platform/host.h"
 
 namespace kivo {
 
-// The GameMain of every program: builds the GameState for the rules passed as
-// user and runs the program's flow (VariantRules::runProgram or runProgram).
-// Reports a --state line at exit, also when the run is cut short. Rules that
-// fail checkRules end it at once with std::logic_error naming every fault.
-int runGame(Platform& p, const void* rules);
+// The game of every program: builds the GameState for the rules and runs the
+// program's flow (VariantRules::runProgram or runProgram). Reports a --state
+// line at exit, also when the run is cut short. Rules that fail checkRules
+// end it at once with std::logic_error naming every fault.
+int runGame(Platform& p, const VariantRules& rules);
+// What the program of these rules hands its host: its name, the version its
+// intro shows, runGame with the rules, and its --fen check.
+ProgramHooks programHooks(const VariantRules& rules);
 
 int runProgram(GameState& g);       // the shared flow; returns the exit code
 // Writes console lines: each first sets its colour (when it names one), then

@@ -62,9 +62,9 @@ void startFrom(EngineGame& e, const chess::Board& b, int halfMovesPlayed) {
     // a position from the middle of a game has that game's half-moves
     // behind it (a program whose positions are typed in starts anew)
     g.halfMoveCount = wrap16(r.startHalfMoveCount + (r.hasFixedStartPosition ? halfMovesPlayed : 0));
-    g.whiteClock = ClockTime{};
-    g.blackClock = ClockTime{};
-    g.searchDepth = r.startDepthIsLevel ? g.level : i16{1};
+    g.clocks.whiteClock = ClockTime{};
+    g.clocks.blackClock = ClockTime{};
+    g.searchDepth = r.startDepthIsLevel ? g.settings.level : i16{1};
     g.sideToMove = b.whiteToMove;
     g.humanSide = b.whiteToMove;
     g.gameRecord.clear();
@@ -95,7 +95,7 @@ chess::Board startBoard(const VariantRules& rules, const chess::Ruleset& rs) {
 // move): the last-minute rule reads used minutes against a limit, so a
 // last minute of the limit, its seconds used those the GUI's time lacks.
 void setClock(GameState& g, const GuiClock& clock) {
-    g.timeLimitOn = clock.given;
+    g.settings.timeLimitOn = clock.given;
     if (!clock.given) return;
     g.humanSide = !g.sideToMove;
     ClockTime used;
@@ -104,8 +104,8 @@ void setClock(GameState& g, const GuiClock& clock) {
         limit = 1;
         used.seconds = static_cast<uint16_t>(std::clamp((60000 - clock.remainingMs) / 1000, 0LL, 59LL));
     }
-    (g.sideToMove ? g.whiteClock : g.blackClock) = used;
-    (g.sideToMove ? g.whiteLimit : g.blackLimit) = limit;
+    (g.sideToMove ? g.clocks.whiteClock : g.clocks.blackClock) = used;
+    (g.sideToMove ? g.settings.whiteLimit : g.settings.blackLimit) = limit;
 }
 
 // The program's depth policy and score test after a turn, as its turn loop
@@ -203,8 +203,8 @@ void playMove(EngineGame& e, const chess::StdMove& m, bool own) {
     g.lastMove = pm;
     if (own) {
         // the computer's last six moves (the position-setup program's terms)
-        for (int h = 5; h > 0; --h) g.computerMoveHistory[h] = g.computerMoveHistory[h - 1];
-        g.computerMoveHistory[0] = pm;
+        for (int h = 5; h > 0; --h) g.kivopos.computerMoveHistory[h] = g.kivopos.computerMoveHistory[h - 1];
+        g.kivopos.computerMoveHistory[0] = pm;
     }
     e.moves.push_back(m);
     e.ownMoves.push_back(own);
@@ -234,10 +234,10 @@ bool takeBack(EngineGame& e) {
 
 GameState searchState(EngineGame& e, int level, const GuiClock& clock) {
     GameState& g = e.g;
-    if (g.level != level) {
+    if (g.settings.level != level) {
         // a new level starts from its own depth
-        g.level = static_cast<i16>(level);
-        if (e.rules->startDepthIsLevel) g.searchDepth = g.level;
+        g.settings.level = static_cast<i16>(level);
+        if (e.rules->startDepthIsLevel) g.searchDepth = g.settings.level;
     }
     e.clock = clock;
     EngineGame at = e;

@@ -2,19 +2,11 @@
 
 #include <charconv>
 
+#include "core/record/standard_chess.h"
+
 namespace kivo::protocol {
 
-std::vector<std::string_view> splitWords(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
+std::vector<std::string_view> splitWords(std::string_view line) { return chess::splitFields(line); }
 
 bool wholeNumber(std::string_view text, long long& value) {
     if (!text.empty() && text[0] == '+') text.remove_prefix(1);

@@ -18,6 +18,14 @@ struct Searcher::Job {
     bool stopAsked = false, released = false, discarded = false, finished = false;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
+    // The run's own state, made by prepare().
+    bool white = true;
+    GameState base;
+    std::vector<Move> legal;                   // the legal root moves asked for
+    const std::vector<Move>* asked = nullptr;  // the root moves to search: null for all
+    uint64_t nodes = 0;                        // of every search so far
+    int firstWin = 0, firstLoss = 0;           // the first depth of a mate score that lasts
+
     long long elapsedMs() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count();
@@ -30,6 +38,10 @@ struct Searcher::Job {
         stop.requested.store(true);
         cv.notify_all();
     }
+    void prepare();
+    i16 searchAt(GameState& w, int depth, const std::vector<Move>* roots, Move& move);
+    bool iterate(int depth, Iteration& best, GameState& bestState);
+    void answer(const Iteration& best, const GameState& bestState);
     void run();
 };
 
@@ -41,76 +53,91 @@ bool contains(const std::vector<Move>& moves, const Move& m) {
 
 }  // namespace
 
-void Searcher::Job::run() {
-    const bool white = game.board.whiteToMove;
-    GameState base = game.g;
+void Searcher::Job::prepare() {
+    white = game.board.whiteToMove;
+    base = game.g;
     // A word drifted past the bound of a lost king (terms of a long game, no
     // king taken) would end every line at the root: the search starts from
     // the material instead.
     if (base.position.score >= KingLostScore || base.position.score <= -KingLostScore)
         base.position.score = startWord(base.position, *game.rules);
-    std::vector<Move> legal;
     for (const chess::StdMove& m : legalMoves(game)) {
         const Move pm = programMove(m);
         if (request.searchMoves.empty() || contains(request.searchMoves, pm)) legal.push_back(pm);
     }
     if (legal.empty())  // searchmoves that name no legal move: all of them
         for (const chess::StdMove& m : legalMoves(game)) legal.push_back(programMove(m));
-    const std::vector<Move>* asked = request.searchMoves.empty() ? nullptr : &legal;
+    asked = request.searchMoves.empty() ? nullptr : &legal;
+}
 
-    Iteration best;
-    GameState bestState = base;
-    uint64_t nodes = 0;
-    int firstWin = 0, firstLoss = 0;
-    auto search = [&](GameState& w, int depth, const std::vector<Move>* roots, Move& m) {
-        w = base;
-        w.searchDepth = static_cast<i16>(depth);
-        w.movesTried = 0;
-        // the first iteration always finishes: there is an answer at once
-        w.search.stop = depth > 1 ? &stop : nullptr;
-        w.search.rootMoves = roots;
-        stop.cut.store(false);
-        m = Move{};
-        const i16 score = searchBestMove(w, white, m, 0);
-        nodes += w.movesTried;
-        return score;
-    };
-    for (int depth = 1; depth <= std::max(1, request.maxDepth); ++depth) {
-        GameState w;
-        Move m;
-        i16 score = search(w, depth, asked, m);
-        if (stop.cut.load()) break;
-        chess::StdMove move;
-        bool legalChoice = m.fromRank != 0 && contains(legal, m) && legalMove(game, m, move);
-        if (!legalChoice) {
-            // the best-scored legal root move, at the same depth
-            score = search(w, depth, &legal, m);
-            if (stop.cut.load()) break;
-            legalChoice = m.fromRank != 0 && contains(legal, m) && legalMove(game, m, move);
-            if (!legalChoice) legalMove(game, legal.front(), move);
-        }
-        const int own = white ? score : -score;
-        firstWin = own > KingLostScore ? (firstWin ? firstWin : depth) : 0;
-        firstLoss = own < -KingLostScore ? (firstLoss ? firstLoss : depth) : 0;
-        best.depth = depth;
-        best.score = score;
-        // a king taken at ply p is first seen by the iteration of depth p:
-        // ours at ply 2N is a mate in N, theirs at ply 2N + 1 a mate in N
-        best.mate = firstWin ? (firstWin + 1) / 2 : firstLoss ? -std::max(1, firstLoss / 2) : 0;
-        best.nodes = nodes;
-        best.ms = elapsedMs();
-        best.move = move;
-        bestState = w;
-        onIteration(best);
-        if (stop.requested.load() || (request.nodes > 0 && nodes >= request.nodes)) break;
+// The program's search of the root at the depth, from the state the run
+// started with, so that every depth draws the same root noise.
+i16 Searcher::Job::searchAt(GameState& w, int depth, const std::vector<Move>* roots, Move& move) {
+    w = base;
+    w.searchDepth = static_cast<i16>(depth);
+    w.engine.movesTried = 0;
+    // the first iteration always finishes: there is an answer at once
+    w.settings.search.stop = depth > 1 ? &stop : nullptr;
+    w.settings.search.rootMoves = roots;
+    stop.cut.store(false);
+    move = Move{};
+    const i16 score = searchBestMove(w, white, move, 0);
+    nodes += w.engine.movesTried;
+    return score;
+}
+
+// One iteration; false when it was cut short (best keeps the last one).
+bool Searcher::Job::iterate(int depth, Iteration& best, GameState& bestState) {
+    GameState w;
+    Move m;
+    i16 score = searchAt(w, depth, asked, m);
+    if (stop.cut.load()) return false;
+    chess::StdMove move;
+    bool legalChoice = m.fromRank != 0 && contains(legal, m) && legalMove(game, m, move);
+    if (!legalChoice) {
+        // the best-scored legal root move, at the same depth
+        score = searchAt(w, depth, &legal, m);
+        if (stop.cut.load()) return false;
+        legalChoice = m.fromRank != 0 && contains(legal, m) && legalMove(game, m, move);
+        if (!legalChoice) legalMove(game, legal.front(), move);
     }
+    const int own = white ? score : -score;
+    firstWin = own > KingLostScore ? (firstWin ? firstWin : depth) : 0;
+    firstLoss = own < -KingLostScore ? (firstLoss ? firstLoss : depth) : 0;
+    best.depth = depth;
+    best.score = score;
+    // a king taken at ply p is first seen by the iteration of depth p:
+    // ours at ply 2N is a mate in N, theirs at ply 2N + 1 a mate in N
+    best.mate = firstWin ? (firstWin + 1) / 2 : firstLoss ? -std::max(1, firstLoss / 2) : 0;
+    best.nodes = nodes;
+    best.ms = elapsedMs();
+    best.move = move;
+    bestState = w;
+    return true;
+}
+
+// The answer, once an infinite search is told to give it; none when the
+// search was aborted.
+void Searcher::Job::answer(const Iteration& best, const GameState& bestState) {
     std::unique_lock<std::mutex> lock(m);
     if (request.infinite) cv.wait(lock, [&] { return stopAsked || released; });
     finished = true;
     cv.notify_all();
-    const bool answer = !discarded;
+    const bool given = !discarded;
     lock.unlock();
-    if (answer) onDone(best, bestState);
+    if (given) onDone(best, bestState);
+}
+
+void Searcher::Job::run() {
+    prepare();
+    Iteration best;
+    GameState bestState = base;
+    for (int depth = 1; depth <= std::max(1, request.maxDepth); ++depth) {
+        if (!iterate(depth, best, bestState)) break;
+        onIteration(best);
+        if (stop.requested.load() || (request.nodes > 0 && nodes >= request.nodes)) break;
+    }
+    answer(best, bestState);
 }
 
 Searcher::~Searcher() {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 
+#include "core/engine/search_table.h"
 #include "core/protocol/line_reader.h"
 #include "platform/random.h"
 
@@ -57,8 +58,8 @@ Session::Session(const VariantRules& r, Output& o) : rules(r), out(o) {
 Session::~Session() { abortSearch(); }
 
 void Session::applySearchSettings() {
-    game.g.search.threads = std::min(options.threads, limits.maxThreads);
-    game.g.search.tableMb = std::min(options.hashMb, limits.maxHashMb);
+    game.g.settings.search.threads = std::min(options.threads, limits.maxThreads);
+    game.g.settings.search.tableMb = std::min(options.hashMb, limits.maxHashMb);
 }
 
 void Session::newGame() {
@@ -107,6 +108,8 @@ void Session::startSearch(int level, int depth, bool infinite, const TimeControl
     GuiClock clock;
     clock.given = tc.clock;
     clock.remainingMs = tc.remainingMs;
+    // the table made once, shared by every iteration's copy of the state
+    searchTableOf(game.g);
     EngineGame now = game;
     now.g = searchState(game, level, clock);
     SearchRequest request;
@@ -122,9 +125,10 @@ void Session::startSearch(int level, int depth, bool infinite, const TimeControl
                        // generator, the counts it keeps from search to search
                        GameState& g = game.g;
                        g.rng = after.rng;
-                       g.ply2MoveCount = after.ply2MoveCount;
-                       std::copy(std::begin(after.evalBeforePly), std::end(after.evalBeforePly), g.evalBeforePly);
-                       g.mateConfirmed = after.mateConfirmed;
+                       g.engine.ply2MoveCount = after.engine.ply2MoveCount;
+                       std::copy(std::begin(after.kivopos.evalBeforePly), std::end(after.kivopos.evalBeforePly),
+                                 g.kivopos.evalBeforePly);
+                       g.kivopos.mateConfirmed = after.kivopos.mateConfirmed;
                        g.lastScore = it.score;
                        onDone(it);
                    });

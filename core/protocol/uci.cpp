@@ -139,51 +139,63 @@ void Uci::position(const std::vector<std::string_view>& w) {
     }
 }
 
-void Uci::go(const std::vector<std::string_view>& w) {
-    EngineGame& e = s_.game;
-    const bool white = e.board.whiteToMove;
+// What a go command asks for.
+struct Uci::GoRequest {
     TimeControl tc;
-    long long depth = 0, nodes = 0, mate = 0, v = 0;
-    bool infinite = false, perftAsked = false;
+    long long depth = 0, nodes = 0, mate = 0;
+    bool infinite = false, perft = false;
     std::vector<Move> searchMoves;
+};
+
+// The words of a go command; a word it does not know is answered with an
+// info string and passed over.
+Uci::GoRequest Uci::parseGo(const std::vector<std::string_view>& w, bool white) {
+    GoRequest r;
+    long long v = 0;
     for (size_t i = 1; i < w.size(); ++i) {
         const std::string_view k = w[i];
         const bool valued = i + 1 < w.size() && wholeNumber(w[i + 1], v);
         if (k == "infinite" || k == "ponder") {
-            infinite = true;
+            r.infinite = true;
         } else if (k == "searchmoves") {
             for (; i + 1 < w.size() && !isGoWord(w[i + 1]); ++i) {
                 chess::StdMove m;
-                if (chess::findMove(e.board, e.ruleset, lowerMove(w[i + 1]), m)) searchMoves.push_back(programMove(m));
+                if (chess::findMove(s_.game.board, s_.game.ruleset, lowerMove(w[i + 1]), m))
+                    r.searchMoves.push_back(programMove(m));
             }
         } else if (!valued) {
             s_.out.line("info string go: " + printable(k) + " is not understood here");
         } else {
             ++i;
-            if (k == "wtime" || k == "btime") {
-                if ((k == "wtime") == white) {
-                    tc.clock = true;
-                    tc.remainingMs = v;
-                }
-            } else if (k == "winc" || k == "binc") {
-                if ((k == "winc") == white) tc.incrementMs = std::max(0LL, v);
+            if ((k == "wtime" || k == "btime") && (k == "wtime") == white) {
+                r.tc.clock = true;
+                r.tc.remainingMs = v;
+            } else if ((k == "winc" || k == "binc") && (k == "winc") == white) {
+                r.tc.incrementMs = std::max(0LL, v);
             } else if (k == "movestogo") {
-                tc.movesToGo = static_cast<int>(std::clamp(v, 0LL, 1000LL));
+                r.tc.movesToGo = static_cast<int>(std::clamp(v, 0LL, 1000LL));
             } else if (k == "movetime") {
-                tc.moveTimeMs = std::max(0LL, v);
+                r.tc.moveTimeMs = std::max(0LL, v);
             } else if (k == "depth") {
-                depth = std::clamp(v, 1LL, static_cast<long long>(MaxSearchDepth));
+                r.depth = std::clamp(v, 1LL, static_cast<long long>(MaxSearchDepth));
             } else if (k == "nodes") {
-                nodes = std::max(1LL, v);
+                r.nodes = std::max(1LL, v);
             } else if (k == "mate") {
-                mate = std::clamp(v, 1LL, static_cast<long long>(MaxSearchDepth / 2));
+                r.mate = std::clamp(v, 1LL, static_cast<long long>(MaxSearchDepth / 2));
             } else if (k == "perft") {
-                perftAsked = true;
-                depth = v;
+                r.perft = true;
+                r.depth = v;
             }
         }
     }
-    if (perftAsked) return perft(static_cast<int>(depth));
+    return r;
+}
+
+void Uci::go(const std::vector<std::string_view>& w) {
+    EngineGame& e = s_.game;
+    const bool white = e.board.whiteToMove;
+    GoRequest r = parseGo(w, white);
+    if (r.perft) return perft(static_cast<int>(r.depth));
     if (legalMoves(e).empty()) {
         // mated or stalemated: nothing to search
         const bool mated = chess::inCheck(e.board, white);
@@ -191,10 +203,10 @@ void Uci::go(const std::vector<std::string_view>& w) {
         s_.out.line("bestmove 0000");
         return;
     }
-    if (depth == 0 && mate > 0) depth = 2 * mate;
+    if (r.depth == 0 && r.mate > 0) r.depth = 2 * r.mate;
     s_.startSearch(
-        s_.options.level, static_cast<int>(depth), infinite, tc, static_cast<uint64_t>(nodes), std::move(searchMoves),
-        [this, white](const Iteration& it) { s_.out.line(infoLine(it, white)); },
+        s_.options.level, static_cast<int>(r.depth), r.infinite, r.tc, static_cast<uint64_t>(r.nodes),
+        std::move(r.searchMoves), [this, white](const Iteration& it) { s_.out.line(infoLine(it, white)); },
         [this, white](const Iteration& it) {
             s_.out.line(infoLine(it, white));  // the last word before the move
             ownAt_ = s_.game.moves.size();

@@ -20,6 +20,8 @@ private:
     void identify();
     void setOption(const std::vector<std::string_view>& w);
     void position(const std::vector<std::string_view>& w);
+    struct GoRequest;
+    GoRequest parseGo(const std::vector<std::string_view>& w, bool white);
     void go(const std::vector<std::string_view>& w);
     void perft(int depth);
     std::string infoLine(const Iteration& it, bool whiteToMove) const;

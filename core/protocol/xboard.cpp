@@ -63,7 +63,21 @@ bool XBoard::handle(std::string_view line) {
         if (thinking_) s_.stopSearch();
     } else if (c == "time") {
         if (w.size() > 1 && wholeNumber(w[1], v)) engineTimeMs_ = v * 10;
-    } else if (c == "new") {
+    } else if (c == "option") {
+        option(line.substr(line.find("option") + 6));
+    } else if ((c == "memory" || c == "cores") && w.size() > 1) {
+        std::string error;
+        if (!s_.setOption(c == "memory" ? "Hash" : "Threads", w[1], error))
+            s_.out.line("Error (" + printable(error) + "): " + printable(line));
+    } else if (!playCommand(c) && !boardCommand(w, line)) {
+        s_.out.line("Error (unknown command): " + printable(line));
+    }
+    return true;
+}
+
+// Who plays what, and when the engine thinks; false for another command.
+bool XBoard::playCommand(std::string_view c) {
+    if (c == "new") {
         s_.abortSearch();
         s_.newGame();
         force_ = false;
@@ -71,23 +85,37 @@ bool XBoard::handle(std::string_view line) {
         sdLevel_ = 0;
         badPosition_ = false;
         if (analysing_) analyse();
-    } else if (c == "variant") {
-        variant(w.size() > 1 ? w[1] : "");
-    } else if (c == "force") {
+    } else if (c == "force" || c == "result") {
         s_.abortSearch();
         force_ = true;
-    } else if (c == "go") {
+    } else if (c == "go" || c == "playother") {
         s_.abortSearch();
         force_ = false;
-        engine_ = s_.game.board.whiteToMove ? Side::White : Side::Black;
-        thinkIfOnMove();
-    } else if (c == "playother") {
-        s_.abortSearch();
-        force_ = false;
-        engine_ = s_.game.board.whiteToMove ? Side::Black : Side::White;
+        const bool engineWhite = s_.game.board.whiteToMove == (c == "go");
+        engine_ = engineWhite ? Side::White : Side::Black;
+        if (c == "go") thinkIfOnMove();
     } else if (c == "white" || c == "black") {
         s_.abortSearch();
         engine_ = c == "white" ? Side::Black : Side::White;
+    } else if (c == "analyze") {
+        s_.abortSearch();
+        analysing_ = true;
+        analyse();
+    } else if (c == "exit") {
+        if (analysing_) s_.abortSearch();
+        analysing_ = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The board and the clocks: the variant, moves, positions, take-backs and
+// the time control; false for another command.
+bool XBoard::boardCommand(const std::vector<std::string_view>& w, std::string_view line) {
+    const std::string_view c = w[0];
+    if (c == "variant") {
+        variant(w.size() > 1 ? w[1] : "");
     } else if (c == "level" || c == "st" || c == "sd") {
         timeControl(w, line);
     } else if (c == "usermove") {
@@ -98,9 +126,6 @@ bool XBoard::handle(std::string_view line) {
         }
     } else if (looksLikeMove(c) && w.size() == 1) {
         userMove(c);
-    } else if (c == "result") {
-        s_.abortSearch();
-        force_ = true;
     } else if (c == "setboard") {
         s_.abortSearch();
         std::string error;
@@ -117,21 +142,8 @@ bool XBoard::handle(std::string_view line) {
             for (int i = 0; i < back; ++i) takeBack(s_.game);
         }
         if (analysing_) analyse();
-    } else if (c == "analyze") {
-        s_.abortSearch();
-        analysing_ = true;
-        analyse();
-    } else if (c == "exit") {
-        if (analysing_) s_.abortSearch();
-        analysing_ = false;
-    } else if (c == "option") {
-        option(line.substr(line.find("option") + 6));
-    } else if ((c == "memory" || c == "cores") && w.size() > 1) {
-        std::string error;
-        if (!s_.setOption(c == "memory" ? "Hash" : "Threads", w[1], error))
-            s_.out.line("Error (" + printable(error) + "): " + printable(line));
     } else {
-        s_.out.line("Error (unknown command): " + printable(line));
+        return false;
     }
     return true;
 }

@@ -19,6 +19,8 @@ public:
 
 private:
     enum class Side { None, White, Black };
+    bool playCommand(std::string_view c);
+    bool boardCommand(const std::vector<std::string_view>& w, std::string_view line);
     void features();
     void variant(std::string_view name);
     void timeControl(const std::vector<std::string_view>& w, std::string_view line);

@@ -186,12 +186,53 @@ bool inCheck(const Board& b, bool white) {
     return findKing(b, white, f, r) && attacked(b, f, r, !white);
 }
 
-bool positionLegal(const Board& b) {
+std::string outsideTheRules(const Board& b) {
+    int kings[2] = {0, 0}, pawns[2] = {0, 0}, pieces[2] = {0, 0};
+    std::string edgePawns;
+    for (int r = b.side - 1; r >= 0; --r) {
+        for (int f = 0; f < b.side; ++f) {
+            const int p = b.sq[f][r];
+            if (p == 0) continue;
+            const int side = p > 0 ? 0 : 1;
+            ++pieces[side];
+            if (std::abs(p) == King) ++kings[side];
+            if (std::abs(p) != Pawn) continue;
+            ++pawns[side];
+            if (r == 0 || r == b.side - 1) edgePawns += (edgePawns.empty() ? "" : ", ") + squareName(f, r);
+        }
+    }
+    static constexpr const char* Name[2] = {"White", "Black"};
+    std::vector<std::string> why;
+    for (int s = 0; s < 2; ++s) {
+        if (kings[s] != 1)
+            why.push_back(std::string(Name[s]) + " has " + (kings[s] ? std::to_string(kings[s]) + " kings" : "no king"));
+    }
+    if (!edgePawns.empty()) why.push_back("a pawn on the first or last rank (" + edgePawns + ")");
+    for (int s = 0; s < 2; ++s) {
+        // at most a pawn a file, and the pieces of two full ranks
+        if (pawns[s] > b.side) why.push_back(std::string(Name[s]) + " has " + std::to_string(pawns[s]) + " pawns");
+        if (pieces[s] > 2 * b.side)
+            why.push_back(std::string(Name[s]) + " has " + std::to_string(pieces[s]) + " pieces");
+    }
+    if (kings[0] == 1 && kings[1] == 1 && inCheck(b, !b.whiteToMove)) {
+        const int toMove = b.whiteToMove ? 0 : 1;
+        why.push_back(std::string(Name[1 - toMove]) + " is in check with " + Name[toMove] + " to move");
+    }
+    std::string text;
+    for (const std::string& w : why) text += (text.empty() ? "" : "; ") + w;
+    return text;
+}
+
+bool fenReadable(const Board& b) {
     int kings[2] = {0, 0};
-    for (int f = 0; f < b.side; ++f)
-        for (int r = 0; r < b.side; ++r)
-            if (std::abs(b.sq[f][r]) == King) ++kings[b.sq[f][r] > 0 ? 0 : 1];
-    return kings[0] == 1 && kings[1] == 1 && !inCheck(b, !b.whiteToMove);
+    for (int f = 0; f < b.side; ++f) {
+        for (int r = 0; r < b.side; ++r) {
+            const int p = b.sq[f][r];
+            if (std::abs(p) == King) ++kings[p > 0 ? 0 : 1];
+            if (std::abs(p) == Pawn && (r == 0 || r == b.side - 1)) return false;
+        }
+    }
+    return kings[0] == 1 && kings[1] == 1;
 }
 
 void makeMove(Board& b, const StdMove& m) {
@@ -331,18 +372,6 @@ bool counter(std::string_view w, int& v) {
     return true;
 }
 
-std::vector<std::string_view> fields(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        const size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        if (i > start) out.push_back(text.substr(start, i - start));
-    }
-    return out;
-}
-
 bool readPlacement(std::string_view w, Board& b, std::string& error) {
     const std::string side = std::to_string(b.side);
     int rank = b.side - 1, file = 0;
@@ -377,8 +406,20 @@ bool readPlacement(std::string_view w, Board& b, std::string& error) {
 
 }  // namespace
 
+std::vector<std::string_view> splitFields(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
 bool readFen(std::string_view text, const Ruleset& rules, Board& out, std::string& error) {
-    const std::vector<std::string_view> w = fields(text);
+    const std::vector<std::string_view> w = splitFields(text);
     if (w.size() < 2 || w.size() > 6) {
         error = "a FEN has 2 to 6 fields (placement, side, castling, en passant, counters)";
         return false;

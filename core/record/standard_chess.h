@@ -58,9 +58,15 @@ struct StdMove {
 Board boardOf(const Position& p, const VariantRules& r, const Ruleset& rules, bool whiteToMove);
 Kind kindOf(i16 code, const VariantRules& r);
 
-// False when the side not to move is in check or a side has no king or two:
-// no move from such a position is standard.
-bool positionLegal(const Board& b);
+// Why the position is not one of chess, empty when it is: a side without
+// exactly one king, a pawn on the first or last rank, more pawns than files
+// or more pieces than two ranks hold of a side, the side not to move in
+// check ("White has 10 pawns; Black is in check with White to move"). No
+// move from such a position is standard.
+std::string outsideTheRules(const Board& b);
+// Whether FEN readers take the position: one king a side and no pawn on the
+// first or last rank (they refuse those; the other faults they take).
+bool fenReadable(const Board& b);
 std::vector<StdMove> legalMoves(const Board& b, const Ruleset& rules);
 bool inCheck(const Board& b, bool white);
 void makeMove(Board& b, const StdMove& m);
@@ -70,6 +76,9 @@ std::string san(const Board& b, const StdMove& m, const Ruleset& rules);
 std::string fen(const Board& b);
 std::string squareName(int file, int rank);  // from 0: "a1"
 
+// The fields of a FEN (or of any command line): runs of bytes other than
+// spaces and tabs.
+std::vector<std::string_view> splitFields(std::string_view text);
 // Why no game by the rules can be played from this board ("" when one can):
 // not one king a side, the side not to move in check, a pawn on the first
 // or last rank, or a piece the variant does not have.

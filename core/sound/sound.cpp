@@ -3,9 +3,9 @@
 namespace kivo {
 
 void playTone(Platform& p, int freqHz, int lengthMs) {
-    toneOn(p, freqHz);
+    tone(p, freqHz);
     delayMs(p, lengthMs);
-    toneOff(p);
+    tone(p, 0);
 }
 
 void clickTone(GameState& g) { playTone(*g.platform, 233, g.rules->clickMs); }
@@ -13,22 +13,22 @@ void clickTone(GameState& g) { playTone(*g.platform, 233, g.rules->clickMs); }
 void moveBeep(GameState& g) { playTone(*g.platform, 300, g.rules->moveBeepMs); }
 
 void playFanfare(GameState& g) {
-    if (!g.soundOn) return;
+    if (!g.settings.soundOn) return;
     Platform& p = *g.platform;
     // A rising arpeggio; the pitch changes without a break between notes.
     constexpr struct { int freqHz, lengthMs; } rising[] = {
         {789, 200}, {1054, 200}, {1328, 200}, {1579, 300}};
     for (const auto& n : rising) {
-        toneOn(p, n.freqHz);
+        tone(p, n.freqHz);
         delayMs(p, n.lengthMs);
     }
-    toneOff(p);
+    tone(p, 0);
     delayMs(p, 100);
-    toneOn(p, 1328);
+    tone(p, 1328);
     delayMs(p, 200);
-    toneOn(p, 1579);
+    tone(p, 1579);
     delayMs(p, 600);
-    toneOff(p);
+    tone(p, 0);
 }
 
 void playEndTune(GameState& g) {

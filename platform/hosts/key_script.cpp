@@ -5,33 +5,12 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/keys.h"
+
 namespace kivo {
-namespace {
-
-struct NamedKey {
-    std::string_view name;
-    std::string_view bytes;
-};
-
-// Each name's bytes are fewer than the characters of "{name}", so the keys
-// can be written over the text they are parsed from.
-constexpr NamedKey kNamedKeys[] = {
-    {"up", std::string_view("\0H", 2)},   {"down", std::string_view("\0P", 2)},
-    {"left", std::string_view("\0K", 2)}, {"right", std::string_view("\0M", 2)},
-    {"enter", "\r"},                      {"esc", "\x1b"},
-    {"bs", "\b"},
-};
-
-const NamedKey* namedKey(std::string_view name) {
-    for (const NamedKey& k : kNamedKeys)
-        if (name == k.name) return &k;
-    return nullptr;
-}
-
-}  // namespace
 
 size_t keyLengthAt(const KeyScript& s, size_t at) {
-    if (s.bytes[at] != '\0' || at + 1 >= s.bytes.size()) return 1;
+    if (s.bytes[at] != keys::Extended || at + 1 >= s.bytes.size()) return 1;
     return std::binary_search(s.loneZeros.begin(), s.loneZeros.end(), at) ? 1 : 2;
 }
 
@@ -56,7 +35,7 @@ bool parseKeyScript(std::string text, KeyScript& out, std::string& errorText) {
     };
     for (size_t i = 0; i < buf.size(); ++i) {
         if (buf[i] != '{') {
-            if (buf[i] == '\0') out.loneZeros.push_back(w);
+            if (buf[i] == keys::Extended) out.loneZeros.push_back(w);
             addKey(std::string_view(&buf[i], 1));
             continue;
         }
@@ -76,8 +55,10 @@ bool parseKeyScript(std::string text, KeyScript& out, std::string& errorText) {
         const std::string_view arg = space == std::string_view::npos ? std::string_view{} : inner.substr(space + 1);
         const size_t start = i;
         i = close;
-        if (const NamedKey* k = namedKey(name); k && space == std::string_view::npos) {
-            addKey(k->bytes);
+        // A named key's bytes are fewer than the characters of "{name}", so
+        // the keys can be written over the text they are parsed from.
+        if (const keys::NamedKey* k = keys::keyNamed(name); k && space == std::string_view::npos) {
+            addKey(k->bytes());
         } else if (name == "wait") {
             long long ms = -1;
             const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), ms);
@@ -94,6 +75,11 @@ bool parseKeyScript(std::string text, KeyScript& out, std::string& errorText) {
         } else if (name == "shot") {
             if (arg.empty()) {
                 errorText = "{shot FILE} needs a file name";
+                return false;
+            }
+            if (out.shots.size() == MaxKeyScriptShots) {
+                errorText = "the key script asks for more than " + std::to_string(MaxKeyScriptShots) +
+                            " pictures ({shot FILE}) at position " + std::to_string(start);
                 return false;
             }
             out.shots.push_back({w, std::string(arg)});

@@ -1,6 +1,6 @@
-// The headless host's key script: characters stand for themselves; {up}
-// {down} {left} {right} send a zero byte and then "H", "P", "K" or "M";
-// {enter} 13, {esc} 27, {bs} 8; {wait MS} makes the next key typed ahead;
+// The headless host's key script: characters stand for themselves; the
+// names of platform/keys.h ({up} {down} {left} {right} {enter} {esc} {bs})
+// stand for their keys; {wait MS} makes the next key typed ahead;
 // {shot FILE} writes a picture when the next key is delivered (at exit if no
 // key follows); {{ is a brace.
 //
@@ -21,6 +21,10 @@ constexpr long long MaxKeyWaitMs = 24LL * 3600 * 1000;
 
 // The longest script text parsed (offsets are kept in 32 bits).
 constexpr size_t MaxKeyScriptBytes = UINT32_MAX;
+
+// The most pictures ({shot FILE}) one script may ask for: a picture is the
+// costliest step of a run.
+constexpr size_t MaxKeyScriptShots = 10000;
 
 struct KeyScript {
     struct Wait {
@@ -43,7 +47,7 @@ size_t keyLengthAt(const KeyScript& s, size_t at);
 // Parses the script text (taken by value: a moved-in text is reused as the
 // store of the keys). False with errorText set on an unknown {name}, an
 // unterminated brace, a text longer than MaxKeyScriptBytes, a bad {shot}
-// argument or a {wait} that is not a whole
+// argument, more than MaxKeyScriptShots pictures or a {wait} that is not a whole
 // number of milliseconds, or whose key would wait more than MaxKeyWaitMs.
 bool parseKeyScript(std::string text, KeyScript& out, std::string& errorText);
 

@@ -1,13 +1,17 @@
 // The command line shared by every program.
 //
-// Options are rows of one table (name, value, headless only, handler, help
-// line): a new option is one row. "--opt=value" is the same as "--opt value";
-// an option given twice is refused.
+// Options are rows of one table (name, value, headless only, refused in the
+// page, which programs take it, whether a replay file carries it, handler,
+// help line): a new option is one row.
+// "--opt=value" is the same as "--opt value"; an option given twice is
+// refused.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "platform/host.h"
 #include "platform/hosts/key_script.h"
 
 namespace kivo {
@@ -32,7 +36,7 @@ struct HostOptions {
     int hashMb = 64;    // --hash-mb: the search's table (0: none)
     std::string pgnFile;     // --pgn: every finished game appended in PGN
     std::string recordFile;  // --record (window): the run's keys as a replay file
-    std::string replayFile;  // --replay: keys, seed and clock from it (read by loadHostFiles)
+    std::string replayFile;  // --replay: the keys and the options that change the game (read by loadHostFiles)
     // --fen FEN [--fen-level N] [--computer white|black|both]: a start
     // position in place of the setup dialog (only a program that takes one).
     bool hasFen = false;
@@ -42,15 +46,33 @@ struct HostOptions {
 };
 
 // Reads the command line only (no file is touched). False with errorText
-// set on an unknown or repeated option, a missing or bad value, or a
+// set on an unknown or repeated option, one the program does not take (--fen
+// and its companions without a --fen check), a missing or bad value, or a
 // headless-only option without --headless.
-bool parseHostOptions(int argc, char** argv, HostOptions& out, std::string& errorText);
+bool parseHostOptions(int argc, char** argv, const ProgramHooks& program, HostOptions& out,
+                      std::string& errorText);
+// Whether the page refuses the option (named as "--name"): it has no files
+// and is itself the host.
+bool refusedInThePage(std::string_view option);
 // What the command line names on disk, checked before anything is written:
 // reads --keys-file (not a folder, at most MaxKeyFileBytes) into keys, or
-// --replay's file into keys, seed and clock, and
-// refuses two options (or an option and a {shot}) naming one file, however
-// it is spelled. False with errorText set.
-bool loadHostFiles(HostOptions& options, std::string& errorText);
-std::string usageText(const char* programName);
+// --replay's file into keys and the options of its options line (those
+// that change the game, each once, taken by the program; no picture in its
+// keys), and refuses two options (or an option and a {shot}) naming one
+// file, however it is spelled. False with errorText set.
+bool loadHostFiles(HostOptions& options, const ProgramHooks& program, std::string& errorText);
+// A replay file's text (read by loadHostFiles for --replay): the options of
+// its options line, each once, those that change the game and that the
+// program takes (the FEN checked by it), into o, its keys into o.keys; no
+// picture in them. False with errorText set.
+bool parseReplayText(std::string_view text, const ProgramHooks& program, HostOptions& o, std::string& errorText);
+// The program's options, one or more lines each, then which need --headless
+// and the exit codes.
+std::string usageText(const ProgramHooks& program);
+// --version: the program's name and version, then the version its intro
+// shows ("kivo 1.0.0 (KIVO version 2.0)").
+std::string versionLine(const ProgramHooks& program);
+// After a refused command line: "Try 'kivo --help'."
+std::string tryHelpLine(const ProgramHooks& program);
 
 }  // namespace kivo

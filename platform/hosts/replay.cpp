@@ -3,13 +3,15 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/keys.h"
+
 namespace kivo {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-KeyRecorder& recorderOf(Platform& p) { return *static_cast<KeyRecorder*>(p.keyLayer); }
-KeyReplayer& replayerOf(Platform& p) { return *static_cast<KeyReplayer*>(p.keyLayer); }
+KeyRecorder& recorderOf(Platform& p) { return *static_cast<KeyRecorder*>(p.run.keyLayer); }
+KeyReplayer& replayerOf(Platform& p) { return *static_cast<KeyReplayer*>(p.run.keyLayer); }
 
 long long steadyNowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count();
@@ -38,12 +40,12 @@ int recReadKey(Platform& p) {
     if (r.inArrow) {
         // the second byte came with the first: no wait of its own
         r.inArrow = false;
-        put(r, keyScriptText(std::string{'\0', static_cast<char>(key)}));
+        put(r, keyScriptText(std::string{keys::Extended, static_cast<char>(key)}));
         return key;
     }
     const std::string wait = ready && !polled ? "" : "{wait " + std::to_string(r.gameMs - r.lastKeyMs) + "}";
     r.lastKeyMs = r.gameMs;
-    if (key == 0) {
+    if (key == keys::Extended) {
         r.inArrow = true;
         put(r, wait);
         return key;
@@ -61,7 +63,7 @@ void recDelayMs(Platform& p, int ms) {
 
 void recReportState(Platform& p, std::string_view json) {
     KeyRecorder& r = recorderOf(p);
-    r.inner.reportState(p, json);
+    if (r.inner.reportState) r.inner.reportState(p, json);
     put(r, "\n# state ");
     put(r, json);
     put(r, "\n");
@@ -127,23 +129,35 @@ void repDelayMs(Platform& p, int ms) {
 }  // namespace
 
 std::string keyScriptText(std::string_view bytes) {
-    if (bytes.size() == 2 && bytes[0] == '\0') {
-        switch (bytes[1]) {
-            case 'H': return "{up}";
-            case 'P': return "{down}";
-            case 'K': return "{left}";
-            case 'M': return "{right}";
-            default: return "";
-        }
-    }
+    if (const keys::NamedKey* k = keys::keyOfBytes(bytes)) return "{" + std::string(k->name) + "}";
     if (bytes.size() != 1) return "";
     const char c = bytes[0];
-    if (c == 13) return "{enter}";
-    if (c == 27) return "{esc}";
-    if (c == 8) return "{bs}";
     if (c == '{') return "{{";
     if (c >= 32 && c <= 126) return std::string(1, c);
     return "";
+}
+
+std::string replayOptionsLine(uint32_t seed, const TimeOfDay& clock, const RunSettings& run) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%02u:%02u:%02u", unsigned{clock.hours}, unsigned{clock.minutes},
+                  unsigned{clock.seconds});
+    std::string line = "--seed " + std::to_string(seed) + " --clock " + time;
+    // The start position the game takes instead of asking (KIVOPOS): its
+    // board and side to move, the only fields the game reads.
+    if (!run.startFen.empty()) {
+        std::string fen;
+        size_t fields = 0;
+        for (size_t i = 0; i < run.startFen.size() && fields < 2;) {
+            while (i < run.startFen.size() && (run.startFen[i] == ' ' || run.startFen[i] == '\t')) ++i;
+            const size_t start = i;
+            while (i < run.startFen.size() && run.startFen[i] != ' ' && run.startFen[i] != '\t') ++i;
+            if (i > start) fen += (fields++ ? " " : "") + run.startFen.substr(start, i - start);
+        }
+        line += " --fen '" + fen + "'";
+    }
+    if (run.startFenLevel != 0) line += " --fen-level " + std::to_string(run.startFenLevel);
+    if (!run.startComputer.empty()) line += " --computer " + run.startComputer;
+    return line;
 }
 
 void startRecording(Platform& p, KeyRecorder& r, RecordSink sink) {
@@ -154,13 +168,10 @@ void startRecording(Platform& p, KeyRecorder& r, RecordSink sink) {
     // The seed the game is about to take from the time of day, fixed now so
     // that the record can name it.
     const TimeOfDay now = timeOfDay(p);
-    p.seed = startSeed(p);
-    p.hasSeed = true;
-    char clock[32];
-    std::snprintf(clock, sizeof clock, "%02u:%02u:%02u", unsigned{now.hours}, unsigned{now.minutes},
-                  unsigned{now.seconds});
-    put(r, "--seed " + std::to_string(p.seed) + " --clock " + clock + "\n");
-    p.keyLayer = &r;
+    p.run.seed = startSeed(p);
+    p.run.hasSeed = true;
+    put(r, replayOptionsLine(p.run.seed, now, p.run) + "\n");
+    p.run.keyLayer = &r;
     p.ops.keyWaiting = recKeyWaiting;
     p.ops.readKey = recReadKey;
     p.ops.delayMs = recDelayMs;
@@ -174,7 +185,7 @@ void startReplay(Platform& p, KeyReplayer& r) {
     r = KeyReplayer{};
     r.script = std::move(script);
     r.inner = p.ops;
-    p.keyLayer = &r;
+    p.run.keyLayer = &r;
     p.ops.keyWaiting = repKeyWaiting;
     p.ops.readKey = repReadKey;
     p.ops.delayMs = repDelayMs;
@@ -195,11 +206,23 @@ bool splitReplayFile(std::string_view text, std::vector<std::string>& optionWord
         if (!line.empty() && line.front() == '#') continue;
         if (first) {
             first = false;
+            // Words apart by spaces; a word in single quotes may hold spaces.
             size_t i = 0;
             while (i < line.size()) {
                 while (i < line.size() && line[i] == ' ') ++i;
+                if (i >= line.size()) break;
+                if (line[i] == '\'') {
+                    const size_t close = line.find('\'', i + 1);
+                    if (close == std::string_view::npos) {
+                        errorText = "the replay file's options line has a quote (') without its end";
+                        return false;
+                    }
+                    optionWords.emplace_back(line.substr(i + 1, close - i - 1));
+                    i = close + 1;
+                    continue;
+                }
                 const size_t j = std::min(line.find(' ', i), line.size());
-                if (j > i) optionWords.emplace_back(line.substr(i, j - i));
+                optionWords.emplace_back(line.substr(i, j - i));
                 i = j;
             }
             if (optionWords.empty() || optionWords.front().rfind("--", 0) != 0) {

@@ -9,11 +9,15 @@
 
 #include "platform/hosts/render.h"
 #include "platform/hosts/tone_synth.h"
+#include "platform/keys.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/time.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -84,7 +88,7 @@ struct SdlHost {
     std::deque<int> keys;
     PublishedFrame frame;
     bool gameDone = false;
-    int result = 0;
+    int result = exitStatus(ExitCode::Ok);
     Uint32 wakeEvent = 0;
     std::atomic<bool> wakePending{false};  // a wake event is on its way to the main thread
     Audio audio;
@@ -174,42 +178,28 @@ void sdlDelayMs(Platform& p, int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void queueTone(Platform& p, int hz) {
+void sdlTone(Platform& p, int hertz) {
     Audio& a = hostOf(p).audio;
     if (!a.device) return;
     SDL_LockAudioDevice(a.device);
-    a.pending.push_back({msSince(a.started), hz});
+    a.pending.push_back({msSince(a.started), hertz});
     SDL_UnlockAudioDevice(a.device);
 }
 
-void sdlToneOn(Platform& p, int freqHz) { queueTone(p, freqHz); }
-void sdlToneOff(Platform& p) { queueTone(p, 0); }
-
-bool sdlEnterGraphics(Platform& p) {
-    clearScreen(p.screen);
-    p.graphicsMode = true;
+// The new mode shows at once.
+bool sdlModeChanged(Platform& p) {
     publish(p, false);
     return true;
 }
 
-void sdlLeaveGraphics(Platform& p) {
-    p.graphicsMode = false;
-    publish(p, false);
-}
-
-void sdlReportState(Platform&, std::string_view) {}
-
 void installHostOps(Platform& p, SdlHost& h) {
     p.host = &h;
-    p.ops.keyWaiting = sdlKeyWaiting;
-    p.ops.readKey = sdlReadKey;
-    p.ops.timeOfDay = sdlTimeOfDay;
-    p.ops.delayMs = sdlDelayMs;
-    p.ops.toneOn = sdlToneOn;
-    p.ops.toneOff = sdlToneOff;
-    p.ops.enterGraphics = sdlEnterGraphics;
-    p.ops.leaveGraphics = sdlLeaveGraphics;
-    p.ops.reportState = sdlReportState;
+    p.ops = HostOps{.keyWaiting = sdlKeyWaiting,
+                    .readKey = sdlReadKey,
+                    .timeOfDay = sdlTimeOfDay,
+                    .delayMs = sdlDelayMs,
+                    .tone = sdlTone,
+                    .modeChanged = sdlModeChanged};
 }
 
 // ---- The main thread's side: the window and what it shows.
@@ -242,13 +232,44 @@ void closeAudio(SdlHost& h) {
     h.audio.device = 0;
 }
 
-// Ends the program as a closed window does: code 0 at once, whatever the
-// game thread is doing. The console left on screen goes to a terminal.
-[[noreturn]] void endAsClosed(HostWindow& w) {
+// What ends the process from the window's side (set while the window is up).
+WindowEnd gWindowEnd;
+
+// Ends the program as a closed window does: at once, whatever the game
+// thread is doing, with code 0 (or 128 + N after signal N). The console left
+// on screen goes to a terminal.
+[[noreturn]] void endAsClosed(HostWindow& w, int status = exitStatus(ExitCode::Ok),
+                              const std::string& how = "window closed") {
+    if (gWindowEnd) status = gWindowEnd(status, how);
     if (!w.graphicsMode) printConsoleAtExit(*w.console);
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(0);
+    std::_Exit(status);
+}
+
+// ---- SIGINT and SIGTERM end the run from the window's thread: they are
+// blocked in every thread, and one thread of their own waits for them and
+// hands them to the event loop.
+
+Uint32 gSignalEvent = 0;
+
+void blockStopSignals(sigset_t& set) {
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void startSignalWatch(const sigset_t& set) {
+    std::thread([set] {
+        int sig = 0;
+        while (sigwait(&set, &sig) != 0) {
+        }
+        SDL_Event e{};
+        e.type = gSignalEvent;
+        e.user.code = sig;
+        SDL_PushEvent(&e);
+    }).detach();
 }
 
 // ---- A window taken away by another program (destroyed, or the X
@@ -446,14 +467,14 @@ void onKeyDown(HostWindow& w, SdlHost& h, const SDL_KeyboardEvent& key) {
         return;
     }
     switch (keypadArrow(key.keysym)) {
-    case SDLK_UP: pushKeys(h, {0, 'H'}); break;
-    case SDLK_DOWN: pushKeys(h, {0, 'P'}); break;
-    case SDLK_LEFT: pushKeys(h, {0, 'K'}); break;
-    case SDLK_RIGHT: pushKeys(h, {0, 'M'}); break;
+    case SDLK_UP: pushKeys(h, {keys::Extended, keys::Up}); break;
+    case SDLK_DOWN: pushKeys(h, {keys::Extended, keys::Down}); break;
+    case SDLK_LEFT: pushKeys(h, {keys::Extended, keys::Left}); break;
+    case SDLK_RIGHT: pushKeys(h, {keys::Extended, keys::Right}); break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: pushKeys(h, {13}); break;
-    case SDLK_ESCAPE: pushKeys(h, {27}); break;
-    case SDLK_BACKSPACE: pushKeys(h, {8}); break;
+    case SDLK_KP_ENTER: pushKeys(h, {keys::Enter}); break;
+    case SDLK_ESCAPE: pushKeys(h, {keys::Esc}); break;
+    case SDLK_BACKSPACE: pushKeys(h, {keys::Backspace}); break;
     default: break;
     }
 }
@@ -564,11 +585,11 @@ bool chooseVideoDriver() {
     return true;
 }
 
-std::thread startGame(Platform& p, SdlHost& h, GameMain game, const void* user) {
-    return std::thread([&p, &h, game, user] {
-        int code = 0;
+std::thread startGame(Platform& p, SdlHost& h, const GameMain& game) {
+    return std::thread([&p, &h, game] {
+        int code = exitStatus(ExitCode::Ok);
         try {
-            code = game(p, user);
+            code = game(p);
         } catch (const ExitRequest& e) {
             code = e.code;
         }
@@ -625,6 +646,7 @@ bool handleEvents(HostWindow& w, SdlHost& h, bool holding) {
     if (!(timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout))) e.type = SDL_FIRSTEVENT;
     bool exposed = false;
     do {
+        if (e.type == gSignalEvent) endAsClosed(w, signalStatus(e.user.code), runEndText(signalStatus(e.user.code)));
         switch (e.type) {
         case SDL_QUIT: endAsClosed(w);
         case SDL_SYSWMEVENT:
@@ -660,38 +682,46 @@ void runEventLoop(HostWindow& w, SdlHost& h, bool holding) {
 
 }  // namespace
 
-int runSdl(Platform& p, const char* programName, GameMain game, const void* user) {
+int runSdl(Platform& p, const char* programName, const GameMain& game, const WindowEnd& atEnd) {
     if (!chooseVideoDriver()) {
         std::fprintf(stderr, "%s: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n",
                      programName);
-        return 1;
+        return exitStatus(ExitCode::NoGraphics);
     }
+    // Before any thread starts: SDL's own handlers would make a signal a
+    // closed window.
+    sigset_t stopSignals;
+    blockStopSignals(stopSignals);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", programName, SDL_GetError());
-        return 1;
+        return exitStatus(ExitCode::NoGraphics);
     }
+    gWindowEnd = atEnd;
     auto host = std::make_unique<SdlHost>();
     SdlHost& h = *host;
     HostWindow w;
     if (!openWindow(w, programName)) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", programName, SDL_GetError());
         SDL_Quit();
-        return 1;
+        return exitStatus(ExitCode::NoGraphics);
     }
     openAudio(h.audio);
-    h.wakeEvent = SDL_RegisterEvents(1);
+    h.wakeEvent = SDL_RegisterEvents(2);
+    gSignalEvent = h.wakeEvent + 1;
+    startSignalWatch(stopSignals);
     SDL_StartTextInput();
     installHostOps(p, h);
     publish(p, false);
 
-    std::thread gameThread = startGame(p, h, game, user);
+    std::thread gameThread = startGame(p, h, game);
     runEventLoop(w, h, false);
     gameThread.join();
-    // A game that ends on its text console (the farewell) leaves it on
+    // A game that ends on a farewell on its text console leaves it on
     // screen until a key is pressed or the window is closed.
     w.framePending = true;
     showChanges(w, h, true);
-    if (h.result == 0 && !w.graphicsMode) runEventLoop(w, h, true);
+    if (h.result == exitStatus(ExitCode::Ok) && !w.graphicsMode && p.holdLastScreen) runEventLoop(w, h, true);
     closeAudio(h);
     return h.result;
 }

@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
 #ifndef __EMSCRIPTEN__
     if (kivo::protocol::engineModeAsked(argc, argv)) return kivo::protocol::runEngine(argc, argv, kivo::kivoRules());
 #endif
-    return kivo::runHosted(argc, argv, "kivo", &kivo::runGame, &kivo::kivoRules());
+    return kivo::runHosted(argc, argv, kivo::programHooks(kivo::kivoRules()));
 }

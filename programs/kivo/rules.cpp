@@ -5,11 +5,17 @@
 
 namespace kivo {
 
+namespace {
+
+constexpr const char* VersionText = "KIVO version 2.0";
+
+}  // namespace
+
 const VariantRules& kivoRules() {
     static const std::vector<ConsoleLine> intro = makeIntro(
         2, 1,
         {
-            textLine(29, "KIVO version 2.0"),
+            textLine(29, VersionText),
             textLine(24, "THE SHOCKING CHESS PROGRAM"),
             blankLine(),
             textLine(5, "KIVO is a chess program for those who think that common chess"),
@@ -22,8 +28,9 @@ const VariantRules& kivoRules() {
     static const VariantRules rules = [] {
         VariantRules r = baseRules();
         r.programName = "kivo";
+        r.versionText = VersionText;
         r.intro = intro;
-        r.levelLines = kLevelLinesKivo;
+        r.levelLines = LevelLinesKivo;
         r.farewell = farewellLines();
         return r;
     }();

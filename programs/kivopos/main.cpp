@@ -9,6 +9,5 @@ int main(int argc, char** argv) {
 #ifndef __EMSCRIPTEN__
     if (kivo::protocol::engineModeAsked(argc, argv)) return kivo::protocol::runEngine(argc, argv, kivo::kivoposRules());
 #endif
-    return kivo::runHosted(argc, argv, "kivopos", &kivo::runGame, &kivo::kivoposRules(),
-                           &kivo::kivoposCheckFen);
+    return kivo::runHosted(argc, argv, kivo::programHooks(kivo::kivoposRules()));
 }

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "core/display/display.h"
+#include "core/engine/notation.h"
 #include "core/flow/flow.h"
 #include "core/interaction/interaction.h"
 #include "core/sound/sound.h"
+#include "platform/host.h"
 #include "programs/kivopos/kivopos.h"
 
 namespace kivo::kivopos {
@@ -21,12 +23,13 @@ bool isYesOrNo(int key) { return isYes(key) || key == 'N' || key == 'n'; }
 
 void askCoolGame(GameState& g) {
     constexpr const char* prompt = "WAS IT A COOL GAME (Y/N)?";
+    constexpr Point at{120, MessageRowY};
     int key;
     do {
-        drawText(g, 120, 410, colour::Yellow, prompt);
+        drawText(g, at, colour::Yellow, prompt);
         key = readKey(*g.platform);
     } while (!isYesOrNo(key));
-    drawText(g, 120, 410, colour::Black, prompt);  // the answer is not used
+    drawText(g, at, colour::Black, prompt);  // the answer is not used
 }
 
 bool askOtherSettings(GameState& g) {
@@ -46,13 +49,13 @@ bool askOtherSettings(GameState& g) {
 // question; false when none was given. The host has checked the text.
 bool setUpFromCommandLine(GameState& g) {
     const Platform& p = *g.platform;
-    if (p.startFen.empty()) return false;
+    if (p.run.startFen.empty()) return false;
     FenSetup s;
     std::string error;
-    if (!parseFen(p.startFen, s, error)) return false;
-    const ComputerSide side = p.startComputer == "white"   ? ComputerSide::White
-                              : p.startComputer == "black" ? ComputerSide::Black
-                              : p.startComputer == "both"  ? ComputerSide::Both
+    if (!parseFen(p.run.startFen, s, error)) return false;
+    const ComputerSide side = p.run.startComputer == "white"   ? ComputerSide::White
+                              : p.run.startComputer == "black" ? ComputerSide::Black
+                              : p.run.startComputer == "both"  ? ComputerSide::Both
                                                            : ComputerSide::SideToMove;
     setUpFromFen(g, s, side);
     return true;
@@ -64,11 +67,10 @@ bool setUpFromCommandLine(GameState& g) {
 void reportGame(const GameState& g) {
     std::string moves;
     for (size_t i = 0; i + 4 <= g.gameRecord.size(); i += 4) {
+        // the record's four digits: fromFile, fromRank, toFile, toRank
+        const auto digit = [&](size_t k) { return static_cast<i16>(g.gameRecord[i + k] - '0'); };
         if (!moves.empty()) moves += ' ';
-        moves += static_cast<char>('a' + g.gameRecord[i] - '1');
-        moves += g.gameRecord[i + 1];
-        moves += static_cast<char>('a' + g.gameRecord[i + 2] - '1');
-        moves += g.gameRecord[i + 3];
+        moves += moveText(Move{digit(1), digit(0), digit(3), digit(2)});
     }
     std::printf("moves: %s; lastScore: %d\n", moves.c_str(), g.lastScore);
     std::fflush(stdout);
@@ -82,11 +84,16 @@ int runProgram(GameState& g) {
     bool fromCommandLine = setUpFromCommandLine(g);
     do {
         if (!fromCommandLine) askSetupPosition(g, g.startPosition);
-        g.level = fromCommandLine && p.startFenLevel != 0 ? static_cast<i16>(p.startFenLevel) : askLevel(g);
+        if (fromCommandLine && p.run.startFenLevel != 0) {
+            g.settings.level = static_cast<i16>(p.run.startFenLevel);
+            g.lastMove = g.rules->levelLastMove;  // the first cursor where the level question puts it
+        } else {
+            g.settings.level = askLevel(g);
+        }
         const bool reportMoves = fromCommandLine;
         fromCommandLine = false;
-        g.timeLimitOn = askClock(g);
-        if (!initGraphics(g)) return 1;
+        g.settings.timeLimitOn = askClock(g);
+        if (!initGraphics(g)) return exitStatus(ExitCode::NoGraphics);
         // One game per setting, from the side to move the dialog chose.
         playOneGame(g);
         if (reportMoves) reportGame(g);
@@ -95,7 +102,7 @@ int runProgram(GameState& g) {
         setColour(p.screen, colour::LightGrey);
         leaveGraphics(p);
     } while (askOtherSettings(g));
-    return 0;
+    return exitStatus(ExitCode::Ok);
 }
 
 }  // namespace kivo::kivopos

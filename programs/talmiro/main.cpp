@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
 #ifndef __EMSCRIPTEN__
     if (kivo::protocol::engineModeAsked(argc, argv)) return kivo::protocol::runEngine(argc, argv, kivo::talmiroRules());
 #endif
-    return kivo::runHosted(argc, argv, "talmiro", &kivo::runGame, &kivo::talmiroRules());
+    return kivo::runHosted(argc, argv, kivo::programHooks(kivo::talmiroRules()));
 }

@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
 #ifndef __EMSCRIPTEN__
     if (kivo::protocol::engineModeAsked(argc, argv)) return kivo::protocol::runEngine(argc, argv, kivo::zorvikRules());
 #endif
-    return kivo::runHosted(argc, argv, "zorvik", &kivo::runGame, &kivo::zorvikRules());
+    return kivo::runHosted(argc, argv, kivo::programHooks(kivo::zorvikRules()));
 }

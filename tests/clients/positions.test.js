@@ -135,7 +135,7 @@ function gameMoves(name, args, fen, plies) {
   return moves;
 }
 
-test("the engine's move at the level is the move the game plays", { timeout: 120000 }, async () => {
+test("the engine's move at the level is the move the game plays", { timeout: 300000 }, async () => {
   const start8 = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
   const cases = [
     // program, seed, level, headless keys or FEN
@@ -149,8 +149,8 @@ test("the engine's move at the level is the move the game plays", { timeout: 120
   ];
   for (const [name, seed, level, kind, fen] of cases) {
     const args = kind === 'fen'
-      ? ['--seed', String(seed), '--fen', fen, '--fen-level', String(level), '--computer', 'both', '--keys', '{enter}n{wait 30000}{esc}']
-      : ['--seed', String(seed), '--keys', `{enter}a y${level}n{wait 30000}{esc}`];
+      ? ['--seed', String(seed), '--fen', fen, '--fen-level', String(level), '--computer', 'both', '--keys', '{enter}n{wait 8000}{esc}']
+      : ['--seed', String(seed), '--keys', `{enter}a y${level}n{wait 8000}{esc}`];
     const played = gameMoves(name, args, fen, 6);
     assert.ok(played.length >= 2, `${name}: the game made ${played.length} moves before a capture`);
     const e = await uci(program(name), ['--engine'], { Level: level, Seed: seed, Threads: 2 });

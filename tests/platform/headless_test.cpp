@@ -16,6 +16,7 @@
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/picture.h"
+#include "platform/hosts/run.h"
 
 namespace kivo {
 namespace {
@@ -32,7 +33,7 @@ std::vector<char*> argvOf(std::vector<std::string>& args) {
 bool parse(std::vector<std::string> args, HostOptions& out, std::string& error) {
     args.insert(args.begin(), "prog");
     std::vector<char*> argv = argvOf(args);
-    return parseHostOptions(static_cast<int>(args.size()), argv.data(), out, error);
+    return parseHostOptions(static_cast<int>(args.size()), argv.data(), {.name = "prog"}, out, error);
 }
 
 struct HeadlessFixture : ::testing::Test {
@@ -239,29 +240,30 @@ struct RunFixture : ::testing::Test {
         fs::create_directories(dir);
     }
     std::string file(const char* name) const { return (dir / name).string(); }
-    int run(std::vector<std::string> args, GameMain game, RunRecord& rec) {
+    using Game = int (*)(Platform& p, RunRecord& rec);
+    int run(std::vector<std::string> args, Game game, RunRecord& rec) {
         args.insert(args.begin(), "probe");
         std::vector<char*> argv = argvOf(args);
-        return runHosted(static_cast<int>(args.size()), argv.data(), "probe", game, &rec);
+        const ProgramHooks probe{.name = "probe", .game = [&](Platform& p) { return game(p, rec); }};
+        return runHosted(static_cast<int>(args.size()), argv.data(), probe);
     }
 };
 
 // Writes on the console, shows it, then draws in graphics and reads keys
 // until the script runs out.
-int drawingGame(Platform& p, const void* user) {
-    RunRecord& rec = *static_cast<RunRecord*>(const_cast<void*>(user));
+int drawingGame(Platform& p, RunRecord& rec) {
     ++rec.calls;
-    rec.hasSeed = p.hasSeed;
-    rec.seed = p.seed;
-    rec.threads = p.searchThreads;
-    rec.tableMb = p.searchTableMb;
+    rec.hasSeed = p.run.hasSeed;
+    rec.seed = p.run.seed;
+    rec.threads = p.run.searchThreads;
+    rec.tableMb = p.run.searchTableMb;
     conSetColour(p.console, 14);
     conWriteLn(p.console, "AB");
     conClear(p.console);
     conWrite(p.console, "Hi");
-    toneOn(p, 440);
+    tone(p, 440);
     delayMs(p, 250);
-    toneOff(p);
+    tone(p, 0);
     reportState(p, "{\"n\":1}");
     readKey(p);  // {shot} of the console
     if (rec.throwOne) throw ExitRequest{1};
@@ -269,7 +271,7 @@ int drawingGame(Platform& p, const void* user) {
     setColour(p.screen, 12);
     drawLine(p.screen, 0, 0, 639, 0);
     putPixel(p.screen, 639, 479, 9);
-    toneOn(p, 1000);
+    tone(p, 1000);
     reportState(p, "{\"n\":2}");
     for (;;) readKey(p);
 }
@@ -322,7 +324,7 @@ TEST_F(RunFixture, ResultsAndExitRequestsBecomeTheExitCode) {
     Png shot;
     ASSERT_TRUE(readPng(dir / "s.png", shot));  // the console: graphics never started
     EXPECT_EQ(shot.height, 400);
-    GameMain returnsSeven = [](Platform&, const void*) { return 7; };
+    RunFixture::Game returnsSeven = [](Platform&, RunRecord&) { return 7; };
     EXPECT_EQ(run({"--headless"}, returnsSeven, rec), 7);
     // A {shot} with no key after it is written at exit.
     EXPECT_EQ(run({"--headless", "--keys", "{shot " + file("late.png") + "}"}, returnsSeven, rec), 7);
@@ -332,16 +334,25 @@ TEST_F(RunFixture, ResultsAndExitRequestsBecomeTheExitCode) {
     EXPECT_TRUE(fs::exists(dir / "unread.png"));
 }
 
-TEST_F(RunFixture, ABadCommandLineGivesTwoAndUsageWithoutRunningTheGame) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"--frobnicate"},
-                                          {"--headless", "--keys", "{enter"},
-                                          {"--headless", "--clock", "noon"},
-                                          {"--headless", "--keys", "{wait 2147483647}{wait 1}x"}}) {
+TEST_F(RunFixture, ABadCommandLineGivesTwoAndOneLineWithoutRunningTheGame) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* fault;
+    } cases[] = {
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--headless", "--keys", "{enter"}, "unterminated '{' at position 0 of the key script"},
+        {{"--headless", "--clock", "noon"}, "--clock needs a time HH:MM:SS"},
+        {{"--headless", "--keys", "{wait 2147483647}{wait 1}x"}, "the waits before one key add up"},
+        {{"--fen", "8/8/8/8/8/8/8/8 w"}, "--fen is not an option of this program"},
+    };
+    for (const Case& c : cases) {
         RunRecord rec;
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(run(args, drawingGame, rec), 2);
+        EXPECT_EQ(run(c.args, drawingGame, rec), 2);
         const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("usage: probe"), std::string::npos) << err;
+        EXPECT_EQ(err.rfind(std::string("probe: ") + c.fault, 0), 0u) << err;
+        const size_t firstEnd = err.find('\n');
+        EXPECT_EQ(err.substr(firstEnd + 1), "Try 'probe --help'.\n") << err;
         EXPECT_EQ(rec.calls, 0);
     }
 }
@@ -425,9 +436,9 @@ TEST_F(RunFixture, OutputsThatCannotBeWrittenAreRefusedAtTheStartLeavingTheOther
 
 // Writes more than 4 KB into every output: a 5000-byte state line, 1000
 // tone changes, 5000 characters of console and a screen of noise.
-int largeOutputsGame(Platform& p, const void*) {
+int largeOutputsGame(Platform& p, RunRecord&) {
     reportState(p, "\"" + std::string(5000, 'x') + "\"");
-    for (int i = 0; i < 1000; ++i) toneOn(p, 440);
+    for (int i = 0; i < 1000; ++i) tone(p, 440);
     conWrite(p.console, std::string(5000, 'x'));
     enterGraphics(p);
     uint32_t r = 1;
@@ -474,11 +485,10 @@ TEST_F(RunFixture, AWriteThatFailsDuringTheRunIsReportedAndGivesFive) {
 }
 
 // Plays a tone, writes a line and waits a second, for ever.
-int endlessGame(Platform& p, const void* user) {
-    RunRecord& rec = *static_cast<RunRecord*>(const_cast<void*>(user));
+int endlessGame(Platform& p, RunRecord& rec) {
     reportState(p, "{}");
     for (;; ++rec.calls) {
-        toneOn(p, 440);
+        tone(p, 440);
         conWriteLn(p.console, std::string(9999, 'a' + rec.calls % 26));
         delayMs(p, 1000);
     }
@@ -502,15 +512,13 @@ TEST_F(RunFixture, TheVirtualClockLimitEndsTheRunWithFourWritingEveryOutput) {
     EXPECT_TRUE(readPng(dir / "s.png", shot));
 
     // By default a day: a delay or a key may reach it, not pass it.
-    GameMain hours = [](Platform& p, const void* user) -> int {
-        RunRecord& r = *static_cast<RunRecord*>(const_cast<void*>(user));
+    Game hours = [](Platform& p, RunRecord& r) -> int {
         for (;; ++r.calls) delayMs(p, 3600 * 1000);
     };
     RunRecord day;
     EXPECT_EQ(run({"--headless"}, hours, day), 4);
     EXPECT_EQ(day.calls, 24);
-    GameMain keys = [](Platform& p, const void* user) -> int {
-        RunRecord& r = *static_cast<RunRecord*>(const_cast<void*>(user));
+    Game keys = [](Platform& p, RunRecord& r) -> int {
         for (;; ++r.calls) readKey(p);
     };
     RunRecord typed;
@@ -520,7 +528,7 @@ TEST_F(RunFixture, TheVirtualClockLimitEndsTheRunWithFourWritingEveryOutput) {
 
 TEST_F(RunFixture, KeysComeFromAFileWithoutItsLastLineEnd) {
     std::ofstream(dir / "keys.txt") << "ab{enter}\n";
-    GameMain echo = [](Platform& p, const void*) -> int {
+    Game echo = [](Platform& p, RunRecord&) -> int {
         for (;;) conPutChar(p.console, static_cast<char>(readKey(p)));
     };
     RunRecord rec;

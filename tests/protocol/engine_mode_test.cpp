@@ -45,7 +45,7 @@ int deepest(const std::vector<std::string>& lines) {
     return depth;
 }
 
-const char* const kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* const Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST(EngineUci, IdentifiesWithTheProgramsOptionsAndAnswersIsreadyAtOnce) {
     struct Case {
@@ -301,12 +301,12 @@ TEST(EngineUci, BadInputIsAnsweredAndNothingBreaks) {
             EXPECT_TRUE(seen.empty()) << printable(c.input) << " got " << seen.front();
         }
         run.send("position startpos\ngo depth 2\n");
-        EXPECT_TRUE(isLegal(kivoRules(), kStart, moveOf(run.expect("^bestmove "))));
+        EXPECT_TRUE(isLegal(kivoRules(), Start, moveOf(run.expect("^bestmove "))));
     }
     // before any position, go searches the start position
     EngineRun first(kivoRules());
     first.send("uci\ngo\n");
-    EXPECT_TRUE(isLegal(kivoRules(), kStart, moveOf(first.expect("^bestmove "))));
+    EXPECT_TRUE(isLegal(kivoRules(), Start, moveOf(first.expect("^bestmove "))));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/bin/bash
 # cmake --install into a temporary DESTDIR: exactly the four programs, their
 # desktop entries, icons and manual pages, and the licence. Each installed
-# program answers --version with its name and the project's version without
-# a display; each desktop entry is valid and starts the installed program;
+# program answers --version with its name, the project's version and the
+# version its intro shows, without a display; each desktop entry is valid and starts the installed program;
 # each icon has its size and shows more than a flat square; `man PROGRAM`
 # finds the page, which renders without warnings and whose example runs.
 # tools: cmake desktop-file-validate man identify
@@ -46,7 +46,9 @@ for p in $programs; do
     for args in "--version" "--headless --version"; do
         out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$bin" $args 2>&1)
         rc=$?
-        [ $rc = 0 ] && [ "$out" = "$p $version" ] || fail "$p $args: exit $rc, \"$out\", want \"$p $version\""
+        want="$p $version (${p^^} version [0-9].[0-9])"
+        # shellcheck disable=SC2053  # the version its intro shows is a pattern
+        [ $rc = 0 ] && [[ $out == $want ]] || fail "$p $args: exit $rc, \"$out\", want \"$want\""
     done
 
     desktop="$top/share/applications/$p.desktop"

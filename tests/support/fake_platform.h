@@ -1,6 +1,6 @@
 // A platform for unit tests: keys from a queue, a virtual clock in
 // milliseconds, tones recorded. When the queue is empty a key read throws
-// ExitRequest{3}, as the headless host does when its script runs out.
+// ExitRequest{ExitCode::ScriptOut}, as the headless host does when its script runs out.
 #pragma once
 #include <deque>
 #include <memory>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/host.h"
 
 namespace kivo::testing {
 
@@ -30,22 +30,15 @@ inline std::unique_ptr<Platform> makeFakePlatform(FakeHost& h) {
     p->ops.readKey = [](Platform& p) {
         FakeHost& h = hostOf(p);
         std::deque<int>& q = h.waitingKeys.empty() ? h.keys : h.waitingKeys;
-        if (q.empty()) throw ExitRequest{3};
+        if (q.empty()) throw ExitRequest{ExitCode::ScriptOut};
         const int k = q.front();
         q.pop_front();
         return k;
     };
     p->ops.timeOfDay = [](Platform& p) { return timeOfDayAt(hostOf(p).nowMs); };
     p->ops.delayMs = [](Platform& p, int ms) { hostOf(p).nowMs += ms; };
-    p->ops.toneOn = [](Platform& p, int hz) { hostOf(p).tones.push_back({hostOf(p).nowMs, hz}); };
-    p->ops.toneOff = [](Platform& p) { hostOf(p).tones.push_back({hostOf(p).nowMs, 0}); };
-    p->ops.enterGraphics = [](Platform& p) {
-        if (!hostOf(p).graphicsOk) return false;
-        clearScreen(p.screen);
-        p.graphicsMode = true;
-        return true;
-    };
-    p->ops.leaveGraphics = [](Platform& p) { p.graphicsMode = false; };
+    p->ops.tone = [](Platform& p, int hz) { hostOf(p).tones.push_back({hostOf(p).nowMs, hz}); };
+    p->ops.modeChanged = [](Platform& p) { return !p.graphicsMode || hostOf(p).graphicsOk; };
     p->ops.reportState = [](Platform& p, std::string_view j) { hostOf(p).states.emplace_back(j); };
     return p;
 }

@@ -12,23 +12,43 @@ const { chromium } = require('playwright-core');
 const root = path.resolve(__dirname, '..', '..');
 const siteDir = process.env.KIVO_SITE_DIR || path.join(root, 'build', 'web', 'site');
 const nativeDir = process.env.KIVO_NATIVE_DIR || path.join(root, 'build', 'default');
+// The pages' pictures, for a person to look at.
+const shotDir = process.env.KIVO_PAGE_SHOTS || path.join(siteDir, '..', 'page-shots');
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.css': 'text/css',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
-// A plain static server on 127.0.0.1 (the OS picks the port).
-async function startServer(dir = siteDir) {
+// A plain static server on 127.0.0.1 (the OS picks the port). With gzip, it
+// sends FILE.gz in place of FILE to a browser that takes gzip, as servers
+// that serve precompressed files do. It counts the bytes of the bodies it
+// sends (bytes) and the paths asked for (requests).
+async function startServer({ dir = siteDir, gzip = false } = {}) {
+  const counts = { bytes: 0, requests: [] };
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') || 'index.html';
     const file = path.join(dir, path.normalize(name));
+    counts.requests.push(name);
     if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
+    const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
+    let body = file;
+    if (gzip && /\bgzip\b/.test(req.headers['accept-encoding'] || '') && fs.existsSync(`${file}.gz`)) {
+      body = `${file}.gz`;
+      headers['Content-Encoding'] = 'gzip';
+    }
+    headers['Content-Length'] = fs.statSync(body).size;
+    res.writeHead(200, headers);
+    counts.bytes += headers['Content-Length'];
+    fs.createReadStream(body).pipe(res);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`, counts,
+    // Stopped for good: the browser's open connections too.
+    close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }),
+  };
 }
 
 function chromiumPath() {
@@ -36,8 +56,14 @@ function chromiumPath() {
   return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
 }
 
+const launchOptions = () => ({ executablePath: chromiumPath(), headless: true, args: ['--no-sandbox'] });
 function launchBrowser() {
-  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: ['--no-sandbox'] });
+  return chromium.launch(launchOptions());
+}
+// A browser with a profile of its own (not a private one, where Chromium
+// installs no apps): one context, its pages share the profile.
+function launchProfile(dir) {
+  return chromium.launchPersistentContext(dir, launchOptions());
 }
 
 // The headless host's key notation: characters, {up} {down} {left} {right}
@@ -221,9 +247,10 @@ function suite(scratchPrefix) {
   const { before, after } = require('node:test');
   const env = {};
   before(async () => {
-    env.server = await startServer();
+    env.server = await startServer({ gzip: true });
     env.browser = await launchBrowser();
     env.workDir = fs.mkdtempSync(path.join(os.tmpdir(), scratchPrefix));
+    fs.mkdirSync(shotDir, { recursive: true });
   });
   after(async () => {
     await env.browser.close();
@@ -233,4 +260,4 @@ function suite(scratchPrefix) {
   return env;
 }
 
-module.exports = { suite, siteDir, startServer, launchBrowser, parseScript, readPng, runNative, runPage, canvasPicture, differingPixels };
+module.exports = { suite, siteDir, nativeDir, shotDir, startServer, launchBrowser, launchProfile, parseScript, readPng, runNative, runPage, canvasPicture, differingPixels };

@@ -5,10 +5,25 @@
   'use strict';
 
   const program = document.body.dataset.program;
+  // The game's worker starts first: loading the program is most of the wait
+  // for the first picture. (Options come from the address: ?seed=5.)
+  const args = [];
+  for (const [name, value] of new URLSearchParams(location.search)) {
+    args.push(`--${name}`);
+    if (value !== '') args.push(value);
+  }
+  const startWorker = () => {
+    const w = new Worker('worker.js');
+    w.postMessage({ type: 'start', program, args });
+    return w;
+  };
+  let nextWorker = startWorker();
+
   const canvas = document.getElementById('screen');
-  const stage = document.getElementById('stage');
   const statusLine = document.getElementById('status');
   const keypad = document.getElementById('keypad');
+  const play = document.getElementById('play');
+  const side = document.getElementById('side');
   const ctx = canvas.getContext('2d', { alpha: false });
   const AreaWidth = 640, AreaHeight = 480, BlinkMs = 250;
 
@@ -16,8 +31,9 @@
   const kivo = (window.kivo = {
     program, frames: 0, drawnFrames: 0, animationFrames: 0, longestFrameGapMs: 0, firstPictureMs: null,
     waiting: false, graphics: false, cursor: null, keysSent: 0, keysTaken: 0,
-    states: [], tones: [], exitCode: null, errors: [],
+    states: [], tones: [], exitCode: null, errors: [], audibleTones: 0, runs: 0,
     games: [], record: [],  // the finished games in PGN, the replay record's pieces
+    gameSoFar: '',          // the game in progress, cut off where it stands
     // The game waits for a key, has every key sent so far, and the canvas shows its last frame.
     settled: () => kivo.drawnFrames === kivo.frames &&
       (kivo.exitCode !== null || (kivo.waiting && kivo.keysTaken === kivo.keysSent)),
@@ -26,6 +42,7 @@
   function show(text, isError) {
     statusLine.textContent = text;
     statusLine.classList.toggle('error', !!isError);
+    fit();
   }
 
   // ---- the picture ----
@@ -52,7 +69,12 @@
     shownFrame = frame;
     shownCursor = blinkOn;
     kivo.drawnFrames = frame.serial;
-    if (kivo.firstPictureMs === null) kivo.firstPictureMs = performance.now();
+    if (kivo.firstPictureMs === null) {
+      kivo.firstPictureMs = performance.now();
+      // Once the game shows, the site is cached for the next visits, offline too
+      // (service-worker.js).
+      if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    }
   }
 
   let lastPaint = null;
@@ -65,20 +87,47 @@
   }
   requestAnimationFrame(paint);
 
-  // The largest integer scale that fits (at least 1), nearest-neighbour.
+  // The screen at the largest size that fits the window together with the
+  // status line, the keypad and the keys: below the screen or beside it,
+  // whichever leaves the larger screen. From 1x up the scale is a whole
+  // number and the pixels stay sharp; below 1x it is any fraction, smoothed.
+  // The notes give way when they would cost the screen more than a little.
+  const SideWidth = 340, Gap = 8, MinScale = 0.25;
+  const shownScale = (s) => (s >= 1 ? Math.floor(s) : Math.max(s, MinScale));
   function fit() {
-    const full = document.fullscreenElement === stage;
-    const chrome = full ? 0 : stage.getBoundingClientRect().top + 8;
+    const full = document.fullscreenElement === play;
     const w = full ? window.innerWidth : document.documentElement.clientWidth;
-    const h = window.innerHeight - chrome;
-    const scale = Math.max(1, Math.floor(Math.min(w / AreaWidth, h / AreaHeight)));
-    canvas.style.width = `${AreaWidth * scale}px`;
-    canvas.style.height = `${AreaHeight * scale}px`;
-    kivo.scale = scale;
+    const h = window.innerHeight - (full ? 0 : play.offsetTop);
+    const room = { w, h: full ? h : h - Gap };  // less the padding below
+    const optional = [...side.querySelectorAll('.optional')].reverse();
+    const arrange = (arrangement, folded) => {
+      optional.forEach((e, i) => e.classList.toggle('folded', i < folded));
+      play.className = arrangement;
+    };
+    // Beside the screen, the side takes what a screen as high as the window
+    // leaves, and at least SideWidth.
+    const sideWidth = Math.max(SideWidth, Math.floor(room.w - Gap - AreaWidth * shownScale(room.h / AreaHeight)));
+    play.style.setProperty('--side-width', `${sideWidth}px`);
+    let best = null;
+    for (let folded = 0; folded <= optional.length; ++folded) {
+      for (const arrangement of ['below', 'beside']) {
+        arrange(arrangement, folded);
+        const sideH = side.offsetHeight;
+        const free = arrangement === 'below' ? { w: room.w, h: room.h - sideH - Gap }
+          : { w: room.w - sideWidth - Gap, h: sideH <= room.h ? room.h : 0 };
+        const scale = shownScale(Math.min(free.w / AreaWidth, free.h / AreaHeight));
+        if (!best || scale > best.scale * 1.02) best = { arrangement, folded, scale };
+      }
+    }
+    arrange(best.arrangement, best.folded);
+    const width = Math.floor(AreaWidth * best.scale);
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${Math.floor(width * AreaHeight / AreaWidth)}px`;
+    canvas.classList.toggle('smooth', best.scale < 1);
+    kivo.scale = best.scale;
   }
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', () => { fit(); canvas.focus(); });
-  fit();
 
   // ---- tones: a square wave at a quarter of full amplitude, 3 ms ramps ----
   let audio = null, oscillator = null, gain = null;
@@ -104,8 +153,22 @@
     }
   }
 
+  // The mute button: the page's own switch, over whatever the game's sound
+  // question said; kept for the next visit.
+  const muteButton = document.getElementById('mute');
+  const MutedKey = 'kivo.muted';
+  let muted = false, lastTone = null;
+  try { muted = localStorage.getItem(MutedKey) === '1'; } catch (e) { /* no storage: sound on */ }
+
+  function showMuted() {
+    muteButton.textContent = muted ? 'Sound off' : 'Sound on';
+    muteButton.setAttribute('aria-pressed', String(muted));
+    kivo.muted = muted;
+  }
+
   function playTone(m) {
-    if (!audio || audio.state !== 'running') return;
+    lastTone = m;
+    if (muted || !audio || audio.state !== 'running') return;
     try {
       const at = audio.currentTime + Math.max(0, m.at - m.now) / 1000;
       if (m.hz > 0) {
@@ -114,34 +177,54 @@
       } else {
         gain.gain.setTargetAtTime(0, at, RampTimeConstant);
       }
+      ++kivo.audibleTones;
     } catch (e) { /* a tone the device cannot play stays silent */ }
   }
 
-  // ---- the downloads: the games as --pgn appends them, the run as --record writes it ----
+  muteButton.addEventListener('click', () => {
+    muted = !muted;
+    try { localStorage.setItem(MutedKey, muted ? '1' : '0'); } catch (e) { /* kept for this visit only */ }
+    showMuted();
+    if (audio && gain) {
+      if (muted) {  // silent at once, also for the changes already scheduled
+        gain.gain.cancelScheduledValues(audio.currentTime);
+        gain.gain.setTargetAtTime(0, audio.currentTime, RampTimeConstant);
+      } else if (lastTone && lastTone.hz > 0) {  // the tone sounding now
+        playTone({ ...lastTone, at: 0, now: 0 });
+      }
+    }
+    canvas.focus();
+  });
+  showMuted();
+
+  // ---- the downloads: the games as --pgn appends them (and the game in progress,
+  // cut off where it stands), the run as --record writes it ----
+  const recordLine = document.getElementById('record');
   const gamesLink = document.getElementById('download-games');
   const recordLink = document.getElementById('download-record');
   function offerDownload(link, pieces, type) {
     link.addEventListener('click', () => {
       // A fresh Blob per click: everything so far. The old URL is let go.
       if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
-      link.href = URL.createObjectURL(new Blob(pieces, { type }));
+      link.href = URL.createObjectURL(new Blob(pieces(), { type }));
       setTimeout(() => canvas.focus(), 0);
     });
     link.addEventListener('mousedown', (e) => e.preventDefault());  // the keys stay with the game
   }
-  offerDownload(gamesLink, kivo.games, 'application/vnd.chess-pgn');
-  offerDownload(recordLink, kivo.record, 'text/plain');
-
-  // ---- the game's worker ----
-  const args = [];
-  for (const [name, value] of new URLSearchParams(location.search)) {
-    args.push(`--${name}`);
-    if (value !== '') args.push(value);
+  offerDownload(gamesLink, () => [...kivo.games, kivo.gameSoFar], 'application/vnd.chess-pgn');
+  offerDownload(recordLink, () => kivo.record, 'text/plain');
+  function showLink(link, shown) {
+    if (link.hidden === !shown) return;
+    link.hidden = !shown;
+    recordLine.hidden = gamesLink.hidden && recordLink.hidden;
+    fit();
   }
-  const worker = new Worker('worker.js');
-  let serial = 0;
-  worker.onmessage = (event) => {
-    const m = event.data;
+
+  // ---- the game's worker: one per run of the program ----
+  const againButton = document.getElementById('again');
+  let worker = null, serial = 0;
+
+  function take(m) {
     switch (m.type) {
       case 'frame':
         m.serial = ++serial;
@@ -161,11 +244,16 @@
         break;
       case 'game':
         kivo.games.push(m.text);
-        gamesLink.hidden = false;
+        kivo.gameSoFar = '';
+        showLink(gamesLink, true);
+        break;
+      case 'game-so-far':
+        kivo.gameSoFar = m.text;
+        showLink(gamesLink, true);
         break;
       case 'record':
         kivo.record.push(m.text);
-        recordLink.hidden = false;
+        showLink(recordLink, true);
         break;
       case 'print':
         show(m.text, false);
@@ -181,29 +269,54 @@
           frame = { ...frame, waiting: false, serial: ++serial };
           kivo.frames = serial;
         }
-        if (m.code === 0) show(`${program} has ended. Reload the page to play again.`, false);
+        if (lastTone && lastTone.hz > 0) playTone({ ...lastTone, hz: 0 });
+        if (m.code === 0) show(`${program} has ended.`, false);
         else if (!kivo.errors.length) show(`${program} ended with code ${m.code}.`, true);
+        // A bad address stays bad; any other end can start again.
+        againButton.hidden = m.code === 2;
+        fit();
         break;
       default:
         break;
     }
-  };
-  worker.onerror = (e) => {
-    kivo.errors.push(String(e.message));
-    show(`${program} could not start: ${e.message}`, true);
-  };
-  worker.postMessage({ type: 'start', program, args });
+  }
+
+  // A fresh run: a new worker, the program from its start. The games kept so
+  // far stay (as a --pgn file grows over runs); the record is the new run's.
+  function startRun() {
+    if (worker) worker.terminate();
+    const mine = nextWorker || startWorker();
+    nextWorker = null;
+    worker = mine;
+    Object.assign(kivo, { exitCode: null, waiting: false, keysSent: 0, keysTaken: 0, states: [], tones: [], errors: [] });
+    kivo.record.length = 0;
+    ++kivo.runs;
+    pendingKeys = [];
+    showLink(recordLink, false);
+    againButton.hidden = true;
+    show('', false);
+    mine.onmessage = (event) => { if (worker === mine) take(event.data); };
+    mine.onerror = (e) => {
+      if (worker !== mine) return;
+      kivo.errors.push(String(e.message));
+      show(`${program} could not start: ${e.message}`, true);
+      againButton.hidden = false;
+    };
+  }
+  againButton.addEventListener('mousedown', (e) => e.preventDefault());
+  againButton.addEventListener('click', () => { startRun(); canvas.focus(); });
 
   // Keys typed in one go (one task) reach the game together.
   let pendingKeys = [];
   function sendKeys(bytes) {
-    if (kivo.exitCode !== null) return;
+    if (kivo.exitCode !== null || !worker) return;
     startAudio();
     kivo.keysSent += bytes.length;
     kivo.waiting = false;
     if (!pendingKeys.length) {
+      const to = worker;
       queueMicrotask(() => {
-        worker.postMessage({ type: 'keys', bytes: pendingKeys });
+        if (to === worker) to.postMessage({ type: 'keys', bytes: pendingKeys });
         pendingKeys = [];
       });
     }
@@ -246,8 +359,8 @@
       document.exitFullscreen().catch(() => {});
       return;
     }
-    if (!stage.requestFullscreen) return;
-    stage.requestFullscreen().then(() => {
+    if (!play.requestFullscreen) return;
+    play.requestFullscreen().then(() => {
       // ESC goes to the game; holding it leaves full screen.
       if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(() => {});
     }).catch(() => {});
@@ -255,20 +368,27 @@
   if (!document.fullscreenEnabled) fullButton.hidden = true;
   fullButton.addEventListener('click', () => { toggleFullScreen(); canvas.focus(); });
 
-  // ---- the touch keypad ----
+  // ---- the touch keypad: the arrows as an inverted T, then the letters and digits ----
+  const typed = (text) => text.split('').map((c) => [c, [c.charCodeAt(0)]]);
   const keypadRows = [
-    [['↑', [0, 72]]],
-    [['←', [0, 75]], ['↓', [0, 80]], ['→', [0, 77]], ['Enter', [13]], ['ESC', [27]], ['⌫', [8]]],
-    ['Y', 'N', 'A', 'Q', 'R', 'B'].map((c) => [c, [c.charCodeAt(0)]]),
-    '1234567890'.split('').map((c) => [c, [c.charCodeAt(0)]]),
+    [null, ['↑', [0, 72]], null, ['ESC', [27]], ['⌫', [8]]],
+    [['←', [0, 75]], ['↓', [0, 80]], ['→', [0, 77]], ['Enter', [13], 'wide']],
+    typed('YNAQRB'),
+    typed('1234567890'),
   ];
   // Typing in a position takes the files' letters.
-  if (program === 'kivopos') keypadRows.push('abcdefgh'.split('').map((c) => [c, [c.charCodeAt(0)]]));
+  if (program === 'kivopos') keypadRows.push(typed('abcdefgh'));
   for (const row of keypadRows) {
     const line = document.createElement('div');
     line.className = 'row';
-    for (const [label, bytes] of row) {
+    for (const key of row) {
+      if (!key) {
+        line.appendChild(document.createElement('span'));
+        continue;
+      }
+      const [label, bytes, kind] = key;
       const b = document.createElement('button');
+      if (kind) b.className = kind;
       b.type = 'button';
       b.tabIndex = -1;
       b.textContent = label;
@@ -287,5 +407,7 @@
     canvas.focus();
   });
 
+  fit();
+  startRun();
   canvas.focus();
 })();

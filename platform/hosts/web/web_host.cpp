@@ -52,7 +52,8 @@ EM_JS(void, webPostFrame, (const uint8_t* rgba, int width, int height, int graph
                  keysTaken: keysTaken, pixels: pixels.buffer}, [pixels.buffer]);
 });
 
-// gameMs: when it sounds, not counting the time the game waited for keys.
+// atMs: when it sounds on the page's clock; gameMs: when the game scheduled
+// it, the sum of the delays it asked for (the headless host's virtual clock).
 EM_JS(void, webPostTone, (int hz, double atMs, double nowMs, double gameMs), {
     postMessage({type: 'tone', hz: hz, at: atMs, now: nowMs, gameMs: gameMs});
 });
@@ -81,7 +82,7 @@ struct WebHost {
     double deadlineMs = 0;
     bool lastCallWasPoll = false;
     int keysTaken = 0;
-    double waitedForKeysMs = 0;
+    long long scheduledMs = 0;  // the delays asked for so far
     bool clockGiven = false;
     long long clockOffsetMs = 0;
 };
@@ -113,11 +114,9 @@ int webReadKey(Platform& p) {
     h.lastCallWasPoll = false;
     const bool none = webKeysQueued() == 0;
     publish(p, none);
-    const double before = webNowMs();
     const int key = none ? webAwaitKey() : webTakeKey();
     ++h.keysTaken;
     h.deadlineMs = webNowMs();
-    h.waitedForKeysMs += h.deadlineMs - before;
     return key & 255;
 }
 
@@ -131,7 +130,10 @@ void webDelayMs(Platform& p, int ms) {
     h.lastCallWasPoll = false;
     const double now = webNowMs();
     if (now - h.deadlineMs > CatchUpLimitMs) h.deadlineMs = now;
-    if (ms > 0) h.deadlineMs += ms;
+    if (ms > 0) {
+        h.deadlineMs += ms;
+        h.scheduledMs += ms;
+    }
     const double ahead = h.deadlineMs - now;
     // A frame at most every 16 ms while the game animates, and one before
     // any longer pause.
@@ -145,28 +147,23 @@ void postTone(Platform& p, int hz) {
     const WebHost& h = hostOf(p);
     const double now = webNowMs();
     const double at = std::max(now, h.deadlineMs);
-    webPostTone(hz, at, now, at - h.waitedForKeysMs);
+    webPostTone(hz, at, now, static_cast<double>(h.scheduledMs));
 }
 
-void webToneOn(Platform& p, int freqHz) { postTone(p, freqHz); }
-void webToneOff(Platform& p) { postTone(p, 0); }
-
-bool webEnterGraphics(Platform& p) {
-    clearScreen(p.screen);
-    p.graphicsMode = true;
+// The new mode shows at once.
+bool webModeChanged(Platform& p) {
     publish(p, false);
     return true;
 }
 
-void webLeaveGraphics(Platform& p) {
-    p.graphicsMode = false;
-    publish(p, false);
-}
-
 void webReportState(Platform&, std::string_view json) { webPostText("state", std::string(json).c_str()); }
 
-// A finished game, as the --pgn file would get it appended.
-void webKeepGame(Platform&, std::string_view pgn) { webPostText("game", std::string(pgn).c_str()); }
+// A finished game, as the --pgn file would get it appended; the game in
+// progress as the download gives it, cut off where it stands.
+void webKeepGame(Platform&, std::string_view pgn, GameText text) {
+    if (text == GameText::Finished) webPostText("game", std::string(pgn).c_str());
+    else webPostText("game-so-far", cutOffGame(pgn, "still in progress").c_str());
+}
 
 // The next piece of the replay record, as the --record file would grow.
 void webRecordPiece(void*, std::string_view text) {
@@ -175,27 +172,17 @@ void webRecordPiece(void*, std::string_view text) {
 
 std::string pageDate() {
     const int ymd = webLocalDate();
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d.%02d.%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);
-    return date;
-}
-
-// The options a page cannot have: it has no files and is itself the host
-// (its games and its record are its download links).
-bool refusedInThePage(std::string_view opt) {
-    return opt == "--pgn" || opt == "--record" || opt == "--replay" || opt == "--headless" || opt == "--keys" ||
-           opt == "--keys-file" || opt == "--screenshot" || opt == "--transcript" || opt == "--tones" ||
-           opt == "--state" || opt == "--max-virtual-ms" || opt == "--fen" || opt == "--fen-level" ||
-           opt == "--computer";
+    return pgnDate(ymd / 10000, ymd / 100 % 100, ymd % 100);
 }
 
 }  // namespace
 
-int runHosted(int argc, char** argv, const char* programName, GameMain game, const void* user, FenCheck) {
+int runHosted(int argc, char** argv, const ProgramHooks& program) {
+    const char* programName = program.name;
     auto fail = [&](const std::string& text) {
         webPostText("error", (std::string(programName) + ": " + text).c_str());
-        webPostExit(2);
-        return 2;
+        webPostExit(exitStatus(ExitCode::Usage));
+        return exitStatus(ExitCode::Usage);
     };
     std::vector<char*> args(argv, argv + argc);
     bool clockGiven = false;
@@ -211,41 +198,39 @@ int runHosted(int argc, char** argv, const char* programName, GameMain game, con
     if (clockGiven) args.push_back(headlessFlag);
     HostOptions options;
     std::string error;
-    if (!parseHostOptions(static_cast<int>(args.size()), args.data(), options, error)) return fail(error);
+    if (!parseHostOptions(static_cast<int>(args.size()), args.data(), program, options, error)) return fail(error);
     if (options.help) return fail("the page takes ?seed=N and ?clock=HH:MM:SS");
     if (options.version) {
-        webPostText("print", (std::string(programName) + " " + KIVO_VERSION).c_str());
-        webPostExit(0);
-        return 0;
+        webPostText("print", versionLine(program).c_str());
+        webPostExit(exitStatus(ExitCode::Ok));
+        return exitStatus(ExitCode::Ok);
     }
 
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     Platform& p = *platform;
-    p.hasSeed = options.hasSeed;
-    p.seed = options.seed;
+    p.run.hasSeed = options.hasSeed;
+    p.run.seed = options.seed;
     WebHost h;
     if (clockGiven) h.clockOffsetMs = options.clockMs - static_cast<long long>(webLocalMsOfDay());
     h.deadlineMs = webNowMs();
     p.host = &h;
-    p.ops.keyWaiting = webKeyWaiting;
-    p.ops.readKey = webReadKey;
-    p.ops.timeOfDay = webTimeOfDay;
-    p.ops.delayMs = webDelayMs;
-    p.ops.toneOn = webToneOn;
-    p.ops.toneOff = webToneOff;
-    p.ops.enterGraphics = webEnterGraphics;
-    p.ops.leaveGraphics = webLeaveGraphics;
-    p.ops.reportState = webReportState;
-    p.keepGame = webKeepGame;
-    p.gameDate = pageDate();
+    p.ops = HostOps{.keyWaiting = webKeyWaiting,
+                    .readKey = webReadKey,
+                    .timeOfDay = webTimeOfDay,
+                    .delayMs = webDelayMs,
+                    .tone = postTone,
+                    .modeChanged = webModeChanged,
+                    .reportState = webReportState};
+    p.run.keepGame = webKeepGame;
+    p.run.gameDate = pageDate();
     // The record fixes the seed now (from the clock unless ?seed gave one),
     // as the window's --record does.
     KeyRecorder recorder;
     startRecording(p, recorder, RecordSink{webRecordPiece, nullptr});
     publish(p, false);
-    int code = 0;
+    int code = exitStatus(ExitCode::Ok);
     try {
-        code = game(p, user);
+        code = program.game(p);
     } catch (const ExitRequest& e) {
         code = e.code;
     }

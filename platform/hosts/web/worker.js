@@ -14,8 +14,21 @@ yieldChannel.port1.onmessage = () => {
   if (resume) resume();
 };
 
+// The program's code is fetched and compiled while its script loads.
+function compiled(program) {
+  const response = fetch(`${program}.wasm`, { credentials: 'same-origin' });
+  if (WebAssembly.compileStreaming) return WebAssembly.compileStreaming(response);
+  return response.then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+}
+
 function start(program, args) {
+  const code = compiled(program);
   self.Module = {
+    instantiateWasm: (imports, receive) => {
+      code.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch((e) => postMessage({ type: 'error', text: `${program} could not load: ${e}` }));
+      return {};
+    },
     arguments: args,
     kivoKeys: keys,
     kivoAwaitKey: () =>

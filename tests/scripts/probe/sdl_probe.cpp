@@ -5,7 +5,7 @@
 
 namespace {
 
-int probe(kivo::Platform& p, const void*) {
+int probe(kivo::Platform& p) {
     using namespace kivo;
     conSetColour(p.console, 14);
     conWriteLn(p.console, "sdl_probe: the text console");
@@ -21,15 +21,15 @@ int probe(kivo::Platform& p, const void*) {
     }
     conWriteLn(p.console);
     conSetColour(p.console, 7);
-    toneOn(p, 440);
+    tone(p, 440);
     delayMs(p, 400);
-    toneOn(p, 660);
+    tone(p, 660);
     delayMs(p, 200);
-    toneOff(p);
+    tone(p, 0);
     conWrite(p.console, "PRESS ENTER ");
     while (readKey(p) != 13) {
     }
-    if (!enterGraphics(p)) return 1;
+    if (!enterGraphics(p)) return exitStatus(ExitCode::NoGraphics);
     Screen& s = p.screen;
     for (int c = 0; c < 16; ++c) {
         setColour(s, c);
@@ -63,9 +63,9 @@ int probe(kivo::Platform& p, const void*) {
     setColour(s, 11);
     outTextXY(s, 10, 160, "Magnification 1: the quick brown fox jumps over the lazy dog + 0123456789");
     readKey(p);
-    return 0;
+    return exitStatus(ExitCode::Ok);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return kivo::runHosted(argc, argv, "sdl_probe", probe, nullptr); }
+int main(int argc, char** argv) { return kivo::runHosted(argc, argv, {.name = "sdl_probe", .game = probe}); }

@@ -1,0 +1,519 @@
+// The fast search below the root: a node (the table, the two orders), its
+// moves searched one after the other or shared with idle threads, the score
+// of an applied move with the 16-bit wrap guard, the nodes above the leaves
+// that score their moves in place, and the ply-2 counts the reference would
+// leave. Included by the fast search only.
+#pragma once
+#include <algorithm>
+
+#include "core/engine/search_fast_moves.h"
+#include "core/engine/search_fast_threads.h"
+#include "core/engine/search_reference.h"
+
+namespace kivo::fast {
+
+template <int N, bool W>
+int node(Ctx<N>& c, int ply, int lo, int hi);
+
+template <int N>
+void resolveCount(Ctx<N>& c);
+
+// ---- the wrap guard
+
+// Non-pawn pieces of the colour that have at least one move.
+template <int N>
+int movablePieces(const Ctx<N>& c, bool white) {
+    const Position& p = c.g.position;
+    int count = 0;
+    auto free = [&](int f, int r) {
+        if (!gen::onBoard<N>(f, r)) return false;
+        const i16 t = p.at(f, r);
+        return white ? t <= 0 : t >= 0;
+    };
+    for (int f = 1; f <= N; ++f) {
+        for (int r = 1; r <= N; ++r) {
+            const i16 code = p.at(f, r);
+            if (code == 0 || (code > 0) != white) continue;
+            const i16 kind = code > 0 ? code : wrap16(-code);
+            if (kind == PawnCode) continue;
+            bool any = false;
+            if (kind == c.knight) {
+                for (const auto& o : gen::KnightOffsets) any = any || free(f + o[1], r + o[0]);
+            } else if (kind == RookCode) {
+                for (const auto& o : gen::RookDirections) any = any || free(f + o[1], r + o[0]);
+            } else if (kind == c.bishop) {
+                for (const auto& o : gen::WhiteBishopDirections) any = any || free(f + o[1], r + o[0]);
+            } else {  // king and queen: the eight neighbours
+                for (const auto& o : gen::KingOffsets) any = any || free(f + o[1], r + o[0]);
+            }
+            if (any) ++count;
+        }
+    }
+    return count;
+}
+
+// Moves the given side makes from ply `from` (side `sideAtFrom` to move) to
+// the last ply that generates moves.
+inline int movesLeft(int from, bool sideAtFrom, int depth, bool side) {
+    int count = 0;
+    for (int q = from; q <= depth; ++q)
+        if (((q - from) % 2 == 0 ? sideAtFrom : !sideAtFrom) == side) ++count;
+    return count;
+}
+
+// No value in the subtree of the node at `ply` (side `white` to move) reaches
+// the top (high) or the bottom of the 16-bit range.
+template <int N>
+bool edgeUnreachable(const Ctx<N>& c, int ply, bool white, bool high) {
+    if (!c.margin) return false;
+    // high values need Black without a move, low ones White
+    const bool stuck = !high;
+    return movablePieces(c, stuck) >= movesLeft(ply, white, c.depth, !stuck) + 1;
+}
+
+// ---- the score of an applied move
+
+// The leaf value of the position reached, with the count the reference
+// holds there.
+template <int N>
+i16 leaf(Ctx<N>& c, int ply, bool white) {
+    if (ply == 2) c.g.engine.ply2MoveCount = 0;
+    if (ply == 1) {
+        resolveCount(c);
+        c.g.engine.ply2MoveCount = c.refCount;
+    }
+    return leafValue(c.g, white);
+}
+
+template <int N, bool W>
+inline int childNode(Ctx<N>& c, int ply, int lo, int hi) {
+    return node<N, !W>(c, ply, lo, hi);
+}
+
+// The score of the move just applied by side W, in the window (lo, hi). A
+// pawn capture's child is searched with the window shifted by the
+// adjustment; where the child's value may wrap at the 16-bit edge, a test at
+// the edge settles it.
+template <int N, bool W>
+int scoreApplied(Ctx<N>& c, const FastMove& m, int childPly, int lo, int hi) {
+    const Position& p = c.g.position;
+    const bool pawnCapture = (m.own == PawnCode || m.own == -PawnCode) && m.target != 0;
+    const int adj = pawnCapture ? pawnAdjust<N, W>(p, m) : 0;
+    if (decided(p.score) || childPly > c.depth) return wrap16(leaf(c, childPly, !W) + adj);
+    if (adj == 0) return childNode<N, W>(c, childPly, lo, hi);
+    const int clo = lo - adj, chi = hi - adj;
+    const int r = childNode<N, W>(c, childPly, clo, chi);
+    if (adj > 0) {
+        if (r >= chi) {
+            const int edge = Inf - adj;  // values from here on wrap to the bottom
+            bool wraps = chi >= edge;
+            if (!wraps && !edgeUnreachable(c, childPly, !W, true))
+                wraps = childNode<N, W>(c, childPly, edge - 1, edge) >= edge;
+            if (!wraps) return hi;
+            return wrap16(childNode<N, W>(c, childPly, edge - 1, Inf) + adj);
+        }
+        if (r <= clo) return lo;
+        return wrap16(r + adj);
+    }
+    if (r <= clo) {
+        const int edge = -Inf - 1 - adj;  // values up to here wrap to the top
+        bool wraps = clo <= edge;
+        if (!wraps && !edgeUnreachable(c, childPly, !W, false))
+            wraps = childNode<N, W>(c, childPly, edge, edge + 1) <= edge;
+        if (!wraps) return lo;
+        return wrap16(childNode<N, W>(c, childPly, -Inf - 1, edge + 1) + adj);
+    }
+    if (r >= chi) return hi;
+    return wrap16(r + adj);
+}
+
+// ---- the ply-2 count the reference leaves
+
+template <int N, bool W>
+i16 movesAppliedAtPly2(Ctx<N>& c);
+
+// The count the reference holds after the ply-1 node of side W1 has tried
+// move m (the ply-2 node below it resets and counts its own moves).
+template <int N, bool W1>
+i16 countBelow(Ctx<N>& c, const FastMove& m) {
+    const i16 saved = c.g.position.score;
+    applyDeep(c, m, 1);
+    i16 count = 0;
+    if (!decided(c.g.position.score) && 2 <= c.depth) count = movesAppliedAtPly2<N, !W1>(c);
+    undo(c, m, saved, 1);
+    return count;
+}
+
+// The number of moves the ply-2 node (side W2, position on the board) applies
+// before its scan stops.
+template <int N, bool W2>
+i16 movesAppliedAtPly2(Ctx<N>& c) {
+    MoveList l;
+    generate<N, W2>(c, l);
+    int passedPiece = -1;
+    i16 tried = 0;
+    for (int i = 0; i < l.n; ++i) {
+        const FastMove& m = l.m[i];
+        if (passedPiece >= 0 && m.piece != passedPiece) break;
+        tried = m.index;
+        if (passedPiece >= 0) continue;  // the rest of the passing piece's moves
+        const i16 saved = c.g.position.score;
+        applyDeep(c, m, 2);
+        const bool passes = W2 ? scoreApplied<N, W2>(c, m, 3, KingLostScore, PastKingLost) >= PastKingLost
+                               : scoreApplied<N, W2>(c, m, 3, -PastKingLost, -KingLostScore) <= -PastKingLost;
+        undo(c, m, saved, 2);
+        if (passes) passedPiece = m.piece;
+    }
+    return tried;
+}
+
+// The probe of the stalemate test, run by the reference with the count it
+// would hold; returns whether the side at ply 1 is stalemated.
+template <int N, bool W1>
+bool probeStalemate(Ctx<N>& c, i16 count) {
+    c.g.engine.ply2MoveCount = count;
+    Move scratch;
+    const i16 v = referenceSearch<N, StandardPolicy<N>>(c.g, !W1, scratch, wrap16(c.depth), true);
+    return W1 ? v > -KingLostScore : v < KingLostScore;
+}
+
+// The count the reference leaves after the ply-1 node of side W1 (position
+// on the board, not decided, with at least one move).
+template <int N, bool W1>
+i16 countAfterPly1(Ctx<N>& c) {
+    MoveList l;
+    generate<N, W1>(c, l);
+    if (l.n == 0) {
+        probeStalemate<N, W1>(c, c.refCount);
+        return c.g.engine.ply2MoveCount;
+    }
+    bool allLose = true;
+    int passedPiece = -1;
+    int last = 0;
+    for (int i = 0; i < l.n; ++i) {
+        const FastMove& m = l.m[i];
+        if (passedPiece >= 0 && m.piece != passedPiece) break;
+        last = i;
+        if (passedPiece >= 0) continue;
+        const i16 saved = c.g.position.score;
+        applyDeep(c, m, 1);
+        bool loses = false;
+        if (allLose) {
+            loses = W1 ? scoreApplied<N, W1>(c, m, 2, -PastKingLost, -KingLostScore) <= -PastKingLost
+                       : scoreApplied<N, W1>(c, m, 2, KingLostScore, PastKingLost) >= PastKingLost;
+            if (!loses) allLose = false;
+        }
+        if (!loses) {
+            const bool passes = W1 ? scoreApplied<N, W1>(c, m, 2, KingLostScore, PastKingLost) >= PastKingLost
+                                   : scoreApplied<N, W1>(c, m, 2, -PastKingLost, -KingLostScore) <= -PastKingLost;
+            if (passes) passedPiece = m.piece;
+        }
+        undo(c, m, saved, 1);
+    }
+    const i16 count = countBelow<N, W1>(c, l.m[last]);
+    if (passedPiece < 0 && allLose) {
+        probeStalemate<N, W1>(c, count);
+        return c.g.engine.ply2MoveCount;
+    }
+    return count;
+}
+
+// Works out the count the reference holds after the last root move, when it
+// is still pending (a worker cannot: it marks its result instead).
+template <int N>
+void resolveCount(Ctx<N>& c) {
+    if (c.worker) {
+        c.usedCarry = true;  // the main thread searches this root move again, in order
+        return;
+    }
+    if (!c.pending) return;
+    const Position here = c.g.position;
+    const uint64_t hash = c.hash;
+    c.g.position = c.pendingPosition;
+    c.hash = boardHash<N>(c.g.position);
+    c.pending = false;
+    c.refCount = c.rootWhite ? countAfterPly1<N, false>(c) : countAfterPly1<N, true>(c);
+    c.g.position = here;
+    c.hash = hash;
+}
+
+// ---- the nodes above the leaves
+
+// A node at ply >= 2 whose children are all leaves: one scan that scores
+// each move as it is generated, without applying it (the word plus the
+// move's terms, the leaf bias, the pawn-capture adjustment), and stops at
+// the first move that cuts. Every score is exact, so the result is V itself
+// or the bound at a cut. Generation order keeps the reference's stop before
+// each piece once a king is won.
+template <int N, bool W>
+struct FrontierSink {
+    const Ctx<N>& c;
+    const Position& p;
+    int ply, lo, hi;
+    bool anyOrder;
+    int word;
+    int count;  // the count at the leaves, unless it is the move's index (ply 2)
+    int best = W ? -NoMoveScore : NoMoveScore;
+    int index = 0;
+    i16 kind = 0;
+    bool cut = false;
+
+    bool piece(i16, i16 code) {
+        if (!anyOrder && (W ? best > KingLostScore : best < -KingLostScore)) return false;
+        kind = W ? code : wrap16(-code);
+        return true;
+    }
+    [[gnu::always_inline]] bool move(int f, int r, int tf, int tr, i16, i16 target) {
+        ++index;
+        const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, tf, tr, target, ply));
+        const int n = ply == 2 ? index : count;
+        // the leaf's side is the other one
+        int v = W ? wrap16(w - wrap16(c.rules.blackLeafWeight * n)) : wrap16(w + wrap16(c.rules.whiteLeafWeight * n));
+        if (kind == PawnCode && target != 0) v = wrap16(v + pawnAdjust<N, W>(p, f, r, tf));
+        if (W ? v > best : v < best) best = v;
+        if (W ? v >= hi : v <= lo) {
+            cut = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+template <int N, bool W>
+int frontier(Ctx<N>& c, int ply, int lo, int hi) {
+    const Position& p = c.g.position;
+    FrontierSink<N, W> s{
+        c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.engine.ply2MoveCount};
+    scanMoves<N, W>(c, s);
+    c.g.engine.movesTried += static_cast<uint64_t>(s.index);
+    if (s.cut) return W ? hi : lo;
+    return s.best;
+}
+
+template <int N, bool W>
+int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove);
+
+// ---- a node
+
+// A node below the root searched with the window (lo, hi): the nodes above
+// the leaves score in place; a window reaching past a won king searches in
+// the generation order, any other in the picker's; from ply 2 to two plies
+// above the leaves the table answers or keeps the result.
+template <int N, bool W>
+int node(Ctx<N>& c, int ply, int lo, int hi) {
+    if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
+    if (c.split && stopped(c.split)) return lo;  // nobody reads it
+    if (searchHalted(c.g.settings.search)) return lo;     // a cut search: nobody reads it
+    uint16_t bestMove = NoMove;
+    const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
+    // A window reaching past a won king needs the generation order. Most
+    // nodes do not win it: a test up to the edge, in any order, answers
+    // them; only a node that reaches the edge is searched again.
+    if (!anyOrder && ply >= 2 && (W ? lo < KingLostScore : hi > -KingLostScore)) {
+        const int r = W ? node<N, W>(c, ply, lo, PastKingLost) : node<N, W>(c, ply, -PastKingLost, hi);
+        if (W ? r < PastKingLost : r > -PastKingLost) return r;
+    }
+    const bool useTable = ply >= 2 && ply <= c.depth - 2 && c.table;
+    uint64_t key = 0;
+    if (useTable) {
+        key = nodeKey<N, W>(c, ply);
+        __builtin_prefetch(c.table->bucket(key));
+    }
+    // generated while the table's bucket comes in
+    MoveList l;
+    if (anyOrder) {
+        generateKeyed<N, W>(c, l, ply);
+    } else {
+        generate<N, W>(c, l);
+    }
+    if (!useTable) return expand<N, W>(c, ply, lo, hi, l, bestMove);
+    // Bounds are kept as the window states them: a result r <= lo as
+    // V <= lo, r >= hi as V >= hi, anything between as V.
+    const SearchTable::Hit hit = c.table->probe(key);
+    if (hit.bound == SearchTable::Exact) return hit.value;
+    if (hit.bound == SearchTable::AtLeast && hit.value >= hi) return hi;
+    if (hit.bound == SearchTable::AtMost && hit.value <= lo) return lo;
+    if (anyOrder && hit.move != NoMove) hashMoveFirst(l, hit.move);
+    const int r = expand<N, W>(c, ply, lo, hi, l, bestMove);
+    if (c.split && stopped(c.split)) return r;  // perhaps not a value at all
+    if (searchHalted(c.g.settings.search)) return r;
+    if (r <= lo) c.table->store(key, lo, SearchTable::AtMost, bestMove, c.depth - ply);
+    else if (r >= hi) c.table->store(key, hi, SearchTable::AtLeast, bestMove, c.depth - ply);
+    else c.table->store(key, r, SearchTable::Exact, bestMove, c.depth - ply);
+    return r;
+}
+
+// ---- a node's moves
+
+// The window of a child of a node of side W searched with (lo, hi) whose
+// best so far is best; allLose: at ply 1 while every child so far loses
+// the king.
+template <bool W>
+inline void childWindow(int lo, int hi, int best, bool allLose, int& cl, int& ch) {
+    if (W) {
+        cl = std::max(lo, best);
+        if (best <= KingLostScore) cl = std::min(cl, KingLostScore);
+        ch = hi;
+        if (allLose) {
+            cl = std::min(cl, -PastKingLost);
+            ch = std::max(ch, -KingLostScore);
+        }
+    } else {
+        ch = std::min(hi, best);
+        if (best >= -KingLostScore) ch = std::max(ch, -KingLostScore);
+        cl = lo;
+        if (allLose) {
+            ch = std::max(ch, PastKingLost);
+            cl = std::min(cl, KingLostScore);
+        }
+    }
+}
+
+// ---- the shared nodes
+//
+// A node splits after its first move when it may search in any order (so
+// the order of the rest does not matter), at ply 1 once a move keeps the
+// king (so the stalemate test is out of the question), with enough depth
+// left to pay for it and a thread looking for work. Each move is searched
+// with the window of the best known when it is taken, which is at most as
+// narrow as the sequential one: each result is as valid. The node's value is
+// the best of the results above their window's lower edge, or the bound at
+// a cut, as in the sequential loop.
+
+constexpr int SplitDepthLeft = 4;
+
+// What each thread of a split does: takes the next move until none is left
+// or the split stops.
+template <int N, bool W>
+void splitWork(Ctx<N>& c, SplitPoint<N>& sp) {
+    for (;;) {
+        if (stopped(&sp)) return;
+        const int i = sp.next.fetch_add(1);
+        if (i >= sp.n) return;
+        const FastMove& m = sp.moves[sp.order[i]];
+        int cl, ch;
+        childWindow<W>(sp.lo, sp.hi, sp.best.load(std::memory_order_relaxed), false, cl, ch);
+        const i16 saved = c.g.position.score;
+        applyDeep(c, m, sp.ply);
+        const int r = scoreApplied<N, W>(c, m, sp.ply + 1, cl, ch);
+        undo(c, m, saved, sp.ply);
+        if (stopped(&sp)) return;  // r may be anything
+        if (W ? r >= ch : r <= cl) {
+            std::lock_guard<std::mutex> lock(sp.m);
+            if (!sp.cut) sp.bestMove = m.packed;
+            sp.cut = true;
+            sp.stop.store(true);
+            remember(c, m, sp.ply);
+            return;
+        }
+        if (W ? r > cl : r < ch) {
+            std::lock_guard<std::mutex> lock(sp.m);
+            if (W ? r > sp.best.load() : r < sp.best.load()) {
+                sp.best.store(r);
+                sp.bestMove = m.packed;
+            }
+        }
+    }
+}
+
+// Whether the node at ply hands the rest of its moves to idle threads (the
+// first move has been searched; anyOrder as in the node).
+template <int N>
+inline bool sharesRest(const Ctx<N>& c, int ply, bool anyOrder, bool someDoNotLose) {
+    return anyOrder && c.pool && c.depth - ply >= SplitDepthLeft && (ply != 1 || someDoNotLose) &&
+           c.pool->idle.load(std::memory_order_relaxed) > 0;
+}
+
+// The node's value with move m and the moves the picker has left searched by
+// the threads of a split; best and bestMove as after the moves before m.
+// (This and the stalemate test below compile into expand's own body, as the
+// rest of the node's loop does.)
+template <int N, bool W>
+[[gnu::always_inline]] inline int searchShared(Ctx<N>& c, int ply, int lo, int hi, const MoveList& l, Picker& order,
+                                              const FastMove& m, int best, uint16_t& bestMove) {
+    SplitPoint<N> sp;
+    sp.parent = c.split;
+    sp.work = &splitWork<N, W>;
+    sp.position = c.g.position;
+    sp.hash = c.hash;
+    sp.count = c.g.engine.ply2MoveCount;
+    sp.ply = ply;
+    sp.lo = lo;
+    sp.hi = hi;
+    sp.moves = l.m;
+    sp.best.store(best);
+    sp.bestMove = bestMove;
+    for (const FastMove* rest = &m; rest; rest = order.next()) sp.order[sp.n++] = static_cast<uint16_t>(rest - l.m);
+    shareNode(c, sp);
+    bestMove = sp.bestMove;
+    if (sp.cut) return W ? hi : lo;
+    return sp.best.load();
+}
+
+// The stalemate test of a ply-1 node of side W every move of which loses
+// the king (or that has none), with the count the reference holds at the
+// probe; the probe's count is kept for the root.
+template <int N, bool W>
+[[gnu::always_inline]] inline bool stalematedAtPly1(Ctx<N>& c, const MoveList& l) {
+    i16 count;
+    if (l.n == 0) {
+        resolveCount(c);
+        count = c.refCount;
+    } else {
+        int last = 0;
+        for (int i = 1; i < l.n; ++i)
+            if (l.m[i].index > l.m[last].index) last = i;
+        count = countBelow<N, W>(c, l.m[last]);
+    }
+    const bool stalemate = probeStalemate<N, W>(c, count);
+    c.probeFired = true;
+    c.probeCount = c.g.engine.ply2MoveCount;
+    return stalemate;
+}
+
+// A node's moves in the picker's order, each with its child's window, until
+// a cut or (in the generation order) the stop after a piece that wins the
+// king; bestMove: the move that cut or the best.
+template <int N, bool W>
+int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) {
+    const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
+    const bool atPly1 = ply == 1;
+    int best = W ? -NoMoveScore : NoMoveScore;
+    bool someDoNotLose = false;
+    int piece = -1;
+    Picker order{l};
+    bool first = true;
+    while (const FastMove* next = order.next()) {
+        const FastMove& m = *next;
+        if (!first && sharesRest(c, ply, anyOrder, someDoNotLose))
+            return searchShared<N, W>(c, ply, lo, hi, l, order, m, best, bestMove);
+        first = false;
+        if (!anyOrder && m.piece != piece) {
+            if (W ? best > KingLostScore : best < -KingLostScore) break;
+            piece = m.piece;
+        }
+        int cl, ch;
+        childWindow<W>(lo, hi, best, atPly1 && !someDoNotLose, cl, ch);
+        const i16 saved = c.g.position.score;
+        applyDeep(c, m, ply);
+        const int r = scoreApplied<N, W>(c, m, ply + 1, cl, ch);
+        undo(c, m, saved, ply);
+        if (W ? r >= ch : r <= cl) {
+            remember(c, m, ply);
+            bestMove = m.packed;
+            return W ? hi : lo;
+        }
+        if (W ? r > cl : r < ch) {
+            if (W ? r >= -KingLostScore : r <= KingLostScore) someDoNotLose = true;
+            if (W ? r > best : r < best) {
+                best = r;
+                bestMove = m.packed;
+            }
+        }
+        if (W ? best >= hi : best <= lo) return W ? hi : lo;
+    }
+    if (atPly1 && !someDoNotLose && stalematedAtPly1<N, W>(c, l)) return 0;
+    return best;
+}
+
+}  // namespace kivo::fast
