@@ -44,18 +44,10 @@ bool fail(std::string& error, std::string text) {
     return false;
 }
 
-}  // namespace
-
-bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
-    const std::vector<std::string_view> f = fields(text);
-    if (f.empty()) return fail(error, "the FEN is empty");
-    if (f.size() > 6) return fail(error, "the FEN has more than six fields");
-    if (f.size() < 2) return fail(error, "the FEN needs the side to move (w or b) after the board");
-
-    FenSetup s;
-    int counts[2][6] = {};
+// The board field into s, the pieces of each kind and side counted.
+bool readBoard(std::string_view board, FenSetup& s, int (&counts)[2][6], std::string& error) {
     int rank = 8, file = 1;
-    for (const char c : f[0]) {
+    for (const char c : board) {
         if (c == '/') {
             if (file != 9) {
                 return fail(error, "rank " + std::to_string(rank) + " of the FEN has " +
@@ -89,7 +81,11 @@ bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
                                " squares, not 8");
     }
     if (rank != 1) return fail(error, "the FEN has " + std::to_string(9 - rank) + " ranks, not 8");
+    return true;
+}
 
+// Each side has its king and no more of a kind than the dialog takes.
+bool checkCounts(const int (&counts)[2][6], std::string& error) {
     for (int side = 0; side < 2; ++side) {
         const char* colour = side == 0 ? "White" : "Black";
         if (counts[side][0] == 0) return fail(error, std::string("the FEN has no ") + colour + " king");
@@ -101,6 +97,20 @@ bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
             }
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
+    const std::vector<std::string_view> f = fields(text);
+    if (f.empty()) return fail(error, "the FEN is empty");
+    if (f.size() > 6) return fail(error, "the FEN has more than six fields");
+    if (f.size() < 2) return fail(error, "the FEN needs the side to move (w or b) after the board");
+
+    FenSetup s;
+    int counts[2][6] = {};
+    if (!readBoard(f[0], s, counts, error) || !checkCounts(counts, error)) return false;
 
     if (f[1] == "w") {
         s.whiteToMove = true;
