@@ -3,6 +3,7 @@
 // GUI's commands, and nothing but legal moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 
@@ -149,6 +150,34 @@ TEST(EngineUci, SearchesAtTheDepthTheProgramWould) {
         run.expect("^bestmove ");
         EXPECT_EQ(deepest(run.all()), c.depth) << c.commands;
     }
+}
+
+// As in the game, a mate score lowers the next search by one: KIVO at level
+// 5 sees itself mated (Kb8 and Rh8) at depth 5, and after its move and the
+// GUI's reply searches at depth 4.
+TEST(EngineUci, AMateScoreLowersTheNextSearchAsInTheGame) {
+    const std::string fen = "k7/8/1K6/8/8/8/8/7R b - - 0 30";
+    EngineRun run(kivoRules());
+    run.send("uci\nsetoption name Level value 5\nposition fen " + fen + "\ngo\n");
+    const std::string first = run.expect("^bestmove ");
+    const std::vector<std::string> before = run.all();
+    EXPECT_EQ(deepest(before), 5);
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                            [](const std::string& l) { return l.find(" score mate ") != std::string::npos; }));
+
+    const chess::Ruleset rules = chess::rulesetOf(kivoRules());
+    chess::Board b;
+    std::string error;
+    ASSERT_TRUE(chess::readFen(fen, rules, b, error)) << error;
+    chess::StdMove m;
+    ASSERT_TRUE(chess::findMove(b, rules, moveOf(first), m)) << first;
+    chess::makeMove(b, m);
+    const std::vector<chess::StdMove> replies = chess::legalMoves(b, rules);
+    ASSERT_FALSE(replies.empty()) << first;
+    run.send("position fen " + fen + " moves " + moveOf(first) + " " + chess::moveText(replies[0]) + "\ngo\n");
+    run.expect("^bestmove ");
+    const std::vector<std::string> after = run.all();
+    EXPECT_EQ(deepest(std::vector<std::string>(after.begin() + static_cast<long>(before.size()), after.end())), 4);
 }
 
 TEST(EngineUci, OnlyLegalMovesAndTheNullMoveWithoutOne) {
