@@ -131,7 +131,7 @@ inline bool hashed(const Ctx<N>& c, int ply) {
 // count the leaves read (a ply-2 node sets it itself).
 template <int N, bool W>
 inline uint64_t nodeKey(const Ctx<N>& c, int ply) {
-    const uint64_t count = ply >= 3 ? static_cast<uint16_t>(c.g.ply2MoveCount) : 0;
+    const uint64_t count = ply >= 3 ? static_cast<uint16_t>(c.g.engine.ply2MoveCount) : 0;
     return c.hash ^ mix64(c.salt + static_cast<uint16_t>(c.g.position.score) + (static_cast<uint64_t>(ply) << 16) +
                           (count << 24) + (W ? 1ULL << 44 : 0));
 }

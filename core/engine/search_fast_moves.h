@@ -78,16 +78,16 @@ bool scanMoves(const Ctx<N>& c, Sink& s) {
                     p.at(f, two) == 0)
                     going = s.move(f, r, f, two, code, i16{0});
             } else if (kind == c.knight) {
-                going = steps<N, W>(s, p, f, r, gen::kKnightOffsets, code);
+                going = steps<N, W>(s, p, f, r, gen::KnightOffsets, code);
             } else if (kind == RookCode) {
-                going = slides<N, W>(s, p, f, r, gen::kRookDirections, code);
+                going = slides<N, W>(s, p, f, r, gen::RookDirections, code);
             } else if (kind == c.bishop) {
-                going = slides<N, W>(s, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code);
+                going = slides<N, W>(s, p, f, r, W ? gen::WhiteBishopDirections : gen::BlackBishopDirections, code);
             } else if (kind == KingCode) {
-                going = steps<N, W>(s, p, f, r, gen::kKingOffsets, code);
+                going = steps<N, W>(s, p, f, r, gen::KingOffsets, code);
             } else {
-                going = slides<N, W>(s, p, f, r, gen::kRookDirections, code) &&
-                        slides<N, W>(s, p, f, r, W ? gen::kWhiteBishopDirections : gen::kBlackBishopDirections, code);
+                going = slides<N, W>(s, p, f, r, gen::RookDirections, code) &&
+                        slides<N, W>(s, p, f, r, W ? gen::WhiteBishopDirections : gen::BlackBishopDirections, code);
             }
             if (!going) return false;
         }
@@ -209,14 +209,14 @@ inline Move asMove(const FastMove& m) { return Move{m.fromRank, m.fromFile, m.to
 // application they leave out).
 template <int N>
 [[gnu::always_inline]] inline void applyDeep(Ctx<N>& c, const FastMove& m, int ply) {
-    ++c.g.movesTried;
+    ++c.g.engine.movesTried;
     Position& p = c.g.position;
     const bool white = m.own > 0;
     const i16 kind = white ? m.own : wrap16(-m.own);
     p.score = wrap16(p.score + c.terms.template delta<N>(white, kind, m.toFile, m.toRank, m.target, ply));
     p.at(m.fromFile, m.fromRank) = EmptyCode;
     p.at(m.toFile, m.toRank) = c.terms.template placed<N>(m.own, m.toRank);
-    if (ply == 2) c.g.ply2MoveCount = m.index;
+    if (ply == 2) c.g.engine.ply2MoveCount = m.index;
     if (hashed(c, ply)) rehash(c, m);
 }
 

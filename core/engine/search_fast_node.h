@@ -38,13 +38,13 @@ int movablePieces(const Ctx<N>& c, bool white) {
             if (kind == PawnCode) continue;
             bool any = false;
             if (kind == c.knight) {
-                for (const auto& o : gen::kKnightOffsets) any = any || free(f + o[1], r + o[0]);
+                for (const auto& o : gen::KnightOffsets) any = any || free(f + o[1], r + o[0]);
             } else if (kind == RookCode) {
-                for (const auto& o : gen::kRookDirections) any = any || free(f + o[1], r + o[0]);
+                for (const auto& o : gen::RookDirections) any = any || free(f + o[1], r + o[0]);
             } else if (kind == c.bishop) {
-                for (const auto& o : gen::kWhiteBishopDirections) any = any || free(f + o[1], r + o[0]);
+                for (const auto& o : gen::WhiteBishopDirections) any = any || free(f + o[1], r + o[0]);
             } else {  // king and queen: the eight neighbours
-                for (const auto& o : gen::kKingOffsets) any = any || free(f + o[1], r + o[0]);
+                for (const auto& o : gen::KingOffsets) any = any || free(f + o[1], r + o[0]);
             }
             if (any) ++count;
         }
@@ -77,10 +77,10 @@ bool edgeUnreachable(const Ctx<N>& c, int ply, bool white, bool high) {
 // holds there.
 template <int N>
 i16 leaf(Ctx<N>& c, int ply, bool white) {
-    if (ply == 2) c.g.ply2MoveCount = 0;
+    if (ply == 2) c.g.engine.ply2MoveCount = 0;
     if (ply == 1) {
         resolveCount(c);
-        c.g.ply2MoveCount = c.refCount;
+        c.g.engine.ply2MoveCount = c.refCount;
     }
     return leafValue(c.g, white);
 }
@@ -171,7 +171,7 @@ i16 movesAppliedAtPly2(Ctx<N>& c) {
 // would hold; returns whether the side at ply 1 is stalemated.
 template <int N, bool W1>
 bool probeStalemate(Ctx<N>& c, i16 count) {
-    c.g.ply2MoveCount = count;
+    c.g.engine.ply2MoveCount = count;
     Move scratch;
     const i16 v = referenceSearch<N, StandardPolicy<N>>(c.g, !W1, scratch, wrap16(c.depth), true);
     return W1 ? v > -KingLostScore : v < KingLostScore;
@@ -185,7 +185,7 @@ i16 countAfterPly1(Ctx<N>& c) {
     generate<N, W1>(c, l);
     if (l.n == 0) {
         probeStalemate<N, W1>(c, c.refCount);
-        return c.g.ply2MoveCount;
+        return c.g.engine.ply2MoveCount;
     }
     bool allLose = true;
     int passedPiece = -1;
@@ -213,7 +213,7 @@ i16 countAfterPly1(Ctx<N>& c) {
     const i16 count = countBelow<N, W1>(c, l.m[last]);
     if (passedPiece < 0 && allLose) {
         probeStalemate<N, W1>(c, count);
-        return c.g.ply2MoveCount;
+        return c.g.engine.ply2MoveCount;
     }
     return count;
 }
@@ -282,9 +282,10 @@ struct FrontierSink {
 template <int N, bool W>
 int frontier(Ctx<N>& c, int ply, int lo, int hi) {
     const Position& p = c.g.position;
-    FrontierSink<N, W> s{c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.ply2MoveCount};
+    FrontierSink<N, W> s{
+        c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.engine.ply2MoveCount};
     scanMoves<N, W>(c, s);
-    c.g.movesTried += static_cast<uint64_t>(s.index);
+    c.g.engine.movesTried += static_cast<uint64_t>(s.index);
     if (s.cut) return W ? hi : lo;
     return s.best;
 }
@@ -302,6 +303,7 @@ template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     if (c.split && stopped(c.split)) return lo;  // nobody reads it
+    if (searchHalted(c.g.settings.search)) return lo;     // a cut search: nobody reads it
     uint16_t bestMove = NoMove;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     // A window reaching past a won king needs the generation order. Most
@@ -334,6 +336,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (anyOrder && hit.move != NoMove) hashMoveFirst(l, hit.move);
     const int r = expand<N, W>(c, ply, lo, hi, l, bestMove);
     if (c.split && stopped(c.split)) return r;  // perhaps not a value at all
+    if (searchHalted(c.g.settings.search)) return r;
     if (r <= lo) c.table->store(key, lo, SearchTable::AtMost, bestMove, c.depth - ply);
     else if (r >= hi) c.table->store(key, hi, SearchTable::AtLeast, bestMove, c.depth - ply);
     else c.table->store(key, r, SearchTable::Exact, bestMove, c.depth - ply);
@@ -433,7 +436,7 @@ template <int N, bool W>
     sp.work = &splitWork<N, W>;
     sp.position = c.g.position;
     sp.hash = c.hash;
-    sp.count = c.g.ply2MoveCount;
+    sp.count = c.g.engine.ply2MoveCount;
     sp.ply = ply;
     sp.lo = lo;
     sp.hi = hi;
@@ -464,7 +467,7 @@ template <int N, bool W>
     }
     const bool stalemate = probeStalemate<N, W>(c, count);
     c.probeFired = true;
-    c.probeCount = c.g.ply2MoveCount;
+    c.probeCount = c.g.engine.ply2MoveCount;
     return stalemate;
 }
 

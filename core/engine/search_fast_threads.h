@@ -85,16 +85,16 @@ template <int N>
 void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     const Position position = c.g.position;
     const uint64_t hash = c.hash;
-    const i16 count = c.g.ply2MoveCount;
+    const i16 count = c.g.engine.ply2MoveCount;
     SplitPoint<N>* split = c.split;
     c.g.position = sp.position;
     c.hash = sp.hash;
-    c.g.ply2MoveCount = sp.count;
+    c.g.engine.ply2MoveCount = sp.count;
     c.split = &sp;
     sp.work(c, sp);
     c.g.position = position;
     c.hash = hash;
-    c.g.ply2MoveCount = count;
+    c.g.engine.ply2MoveCount = count;
     c.split = split;
     sp.helpers.fetch_sub(1);
 }

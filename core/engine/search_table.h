@@ -3,6 +3,11 @@
 // two words do not match its key, half written by another thread, reads as
 // empty). An entry is a fact about one node's value, keyed on everything that
 // decides it, so it stays valid from one search to the next.
+//
+// The memory comes from the system as zero pages, which it hands out as they
+// are first touched; so that the resident memory grows with use and not with
+// the size asked for, the searches use the first megabyte of buckets at
+// first and twice as many each time half of those are taken.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +29,17 @@ struct SearchTable {
         uint16_t move = NoMove;
     };
 
+    // Throws std::bad_alloc when the memory cannot be had.
     explicit SearchTable(int megabytes);
     ~SearchTable();
     SearchTable(const SearchTable&) = delete;
     SearchTable& operator=(const SearchTable&) = delete;
-    // Empties every entry, touching every page (the pages are otherwise
-    // filled in by the searches that first reach them).
+    // Empties every entry, touching every page of the part in use, which is
+    // the first megabyte again.
     void clear();
+    // At the start of every search: a new generation, and the part in use
+    // doubled once half of a sample of its entries is taken.
+    void startSearch();
 
     // The bucket a key lives in (the search prefetches it).
     uint64_t* bucket(uint64_t key) const { return &words[(key & mask) * 8]; }
@@ -41,7 +50,8 @@ struct SearchTable {
     [[gnu::always_inline]] inline void store(uint64_t key, int value, uint64_t bound, uint16_t move, int draft);
 
     size_t megabytes = 0;
-    size_t mask = 0;           // buckets - 1
+    size_t mask = 0;           // buckets in use - 1
+    size_t fullMask = 0;       // buckets - 1
     uint64_t* words = nullptr; // per bucket 4 entries of (key ^ data, data)
     uint8_t generation = 0;    // raised by every search
     size_t mapped = 0;         // bytes mapped from the system (0: from the heap)
@@ -53,8 +63,14 @@ private:
     static void save(uint64_t& word, uint64_t v) { __atomic_store_n(&word, v, __ATOMIC_RELAXED); }
 };
 
-// The state's table, made (or remade) for g.search.tableMb; null for 0.
+// The state's table, made (or remade) for g.settings.search.tableMb; null for 0.
 SearchTable* searchTableOf(GameState& g);
+// Makes the state's table at the start of a run: of g.settings.search.tableMb,
+// or, when the system cannot give that much, of the largest size it can
+// give (halving down to 1 MB, 0 when not even that), with room left for the
+// rest of the run. Sets g.settings.search.tableMb to the size made and
+// returns it.
+int prepareSearchTable(GameState& g);
 
 // An entry's data word: the value (16 bits), the bound (2), the move (12)
 // and whether there is one (1), the draft (8), the generation (8).

@@ -35,6 +35,7 @@
     // the computer's threads (the cores where the page has shared memory, else 1)
     isolated: window.crossOriginIsolated === true, searchThreads: null,
     games: [], record: [],  // the finished games in PGN, the replay record's pieces
+    gameSoFar: '',          // the game in progress, cut off where it stands
     // The game waits for a key, has every key sent so far, and the canvas shows its last frame.
     settled: () => kivo.drawnFrames === kivo.frames &&
       (kivo.exitCode !== null || (kivo.waiting && kivo.keysTaken === kivo.keysSent)),
@@ -198,7 +199,8 @@
   });
   showMuted();
 
-  // ---- the downloads: the games as --pgn appends them, the run as --record writes it ----
+  // ---- the downloads: the games as --pgn appends them (and the game in progress,
+  // cut off where it stands), the run as --record writes it ----
   const recordLine = document.getElementById('record');
   const gamesLink = document.getElementById('download-games');
   const recordLink = document.getElementById('download-record');
@@ -206,13 +208,13 @@
     link.addEventListener('click', () => {
       // A fresh Blob per click: everything so far. The old URL is let go.
       if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
-      link.href = URL.createObjectURL(new Blob(pieces, { type }));
+      link.href = URL.createObjectURL(new Blob(pieces(), { type }));
       setTimeout(() => canvas.focus(), 0);
     });
     link.addEventListener('mousedown', (e) => e.preventDefault());  // the keys stay with the game
   }
-  offerDownload(gamesLink, kivo.games, 'application/vnd.chess-pgn');
-  offerDownload(recordLink, kivo.record, 'text/plain');
+  offerDownload(gamesLink, () => [...kivo.games, kivo.gameSoFar], 'application/vnd.chess-pgn');
+  offerDownload(recordLink, () => kivo.record, 'text/plain');
   function showLink(link, shown) {
     if (link.hidden === !shown) return;
     link.hidden = !shown;
@@ -244,6 +246,11 @@
         break;
       case 'game':
         kivo.games.push(m.text);
+        kivo.gameSoFar = '';
+        showLink(gamesLink, true);
+        break;
+      case 'game-so-far':
+        kivo.gameSoFar = m.text;
         showLink(gamesLink, true);
         break;
       case 'record':
