@@ -101,10 +101,19 @@ uint64_t boardHash(const Position& p) {
     return h;
 }
 
+// The program's rules as a number that is the same in every run (not their
+// address, which moves from run to run and would move the table's entries,
+// and so the node counts, with it).
+inline uint64_t rulesKey(const VariantRules& r) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char* c = r.programName; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 0x100000001b3ULL;
+    return h ^ static_cast<uint64_t>(r.boardSide);
+}
+
 // What is fixed for one search: the rules, the depth, the root side, the
 // half-move count.
 inline uint64_t searchSalt(const GameState& g, int depth, bool whiteToMove) {
-    return mix64(reinterpret_cast<uintptr_t>(g.rules) ^
+    return mix64(rulesKey(*g.rules) ^
                  mix64((static_cast<uint64_t>(depth) << 17) ^ (static_cast<uint64_t>(whiteToMove) << 16) ^
                        static_cast<uint16_t>(g.halfMoveCount)));
 }
