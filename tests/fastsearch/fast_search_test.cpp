@@ -316,6 +316,31 @@ TEST(FastSearchTable, ATableTheSystemCannotGiveIsMadeAsLargeAsItCanBe) {
     EXPECT_EQ(searchTableOf(*g), g->engine.searchTable.get());
 }
 
+// Where the table keeps an entry follows from the position and the program
+// alone: the same search with the same rules at another address (a copy on
+// the heap) fills a small table the same way and counts the same nodes, as
+// every run of the program and the page's build of it do.
+TEST(FastSearchTable, TheNodeCountDoesNotDependOnWhereTheRulesLie) {
+    const BenchSet& set = benchSets()[1];
+    const VariantRules& rules = set.rules();
+    ASSERT_EQ(rules.boardSide, 6);
+    const auto copy = std::make_unique<VariantRules>(rules);
+    uint64_t nodes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        auto g = std::make_unique<GameState>();
+        std::string bad;
+        ASSERT_TRUE(setUpBenchPosition(*g, rules, set.positions[0], &bad)) << bad;
+        g->rules = i == 0 ? &rules : copy.get();
+        g->searchDepth = 9;
+        g->settings.search.threads = 1;
+        g->settings.search.tableMb = 1;
+        Move m;
+        searchBestMoveFast(*g, g->sideToMove, m, 0);
+        nodes[i] = g->engine.movesTried;
+    }
+    EXPECT_EQ(nodes[0], nodes[1]);
+}
+
 // Every root move loses the king: the threads search below -9001 (Black:
 // above 9001) only in the merge, in order, as the single thread does.
 TEST(FastSearchTraps, ThreadedRootsWhoseKingIsLostEverywhere) {
