@@ -192,45 +192,32 @@ std::string pageDate() {
     return pgnDate(ymd / 10000, ymd / 100 % 100, ymd % 100);
 }
 
-}  // namespace
-
-int runHosted(int argc, char** argv, const ProgramHooks& program) {
-    const char* programName = program.name;
-    auto fail = [&](const std::string& text) {
-        webPostText("error", (std::string(programName) + ": " + text).c_str());
-        webPostExit(exitStatus(ExitCode::Usage));
-        return exitStatus(ExitCode::Usage);
-    };
+// The page's query as a command line: an option the page refuses is named;
+// --clock, which the parser takes only with --headless, sets the page's clock.
+bool readPageOptions(int argc, char** argv, const ProgramHooks& program, HostOptions& options, bool& clockGiven,
+                     std::string& error) {
     std::vector<char*> args(argv, argv + argc);
-    bool clockGiven = false;
+    clockGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const std::string_view opt = arg.substr(0, arg.find('='));  // --name or --name=value
-        if (refusedInThePage(opt))
-            return fail(std::string(opt) + " is not available in the browser (only seed, clock, threads and hash-mb are)");
+        if (refusedInThePage(opt)) {
+            error = std::string(opt) + " is not available in the browser (only seed, clock, threads and hash-mb are)";
+            return false;
+        }
         if (opt == "--clock") clockGiven = true;
     }
-    // The parser takes --clock only with --headless; here it sets the page's clock.
     static char headlessFlag[] = "--headless";
     if (clockGiven) args.push_back(headlessFlag);
-    HostOptions options;
-    std::string error;
-    if (!parseHostOptions(static_cast<int>(args.size()), args.data(), program, options, error)) return fail(error);
-    if (options.help) return fail("the page takes ?seed=N, ?clock=HH:MM:SS, ?threads=N and ?hash-mb=N");
-    if (options.version) {
-        webPostText("print", versionLine(program).c_str());
-        webPostExit(exitStatus(ExitCode::Ok));
-        return exitStatus(ExitCode::Ok);
-    }
+    return parseHostOptions(static_cast<int>(args.size()), args.data(), program, options, error);
+}
 
-    auto platform = std::make_unique<Platform>();  // large: the pixel array
-    Platform& p = *platform;
+void installWebHost(Platform& p, WebHost& h, const HostOptions& options, bool clockGiven) {
     p.run.hasSeed = options.hasSeed;
     p.run.seed = options.seed;
     p.run.searchThreads = searchThreads(options);
     p.run.searchTableMb = options.hashMb;
     webPostSearch(p.run.searchThreads);
-    WebHost h;
     if (clockGiven) h.clockOffsetMs = options.clockMs - static_cast<long long>(webLocalMsOfDay());
     h.deadlineMs = webNowMs();
     p.host = &h;
@@ -243,6 +230,31 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
                     .reportState = webReportState};
     p.run.keepGame = webKeepGame;
     p.run.gameDate = pageDate();
+}
+
+}  // namespace
+
+int runHosted(int argc, char** argv, const ProgramHooks& program) {
+    auto fail = [&](const std::string& text) {
+        webPostText("error", (std::string(program.name) + ": " + text).c_str());
+        webPostExit(exitStatus(ExitCode::Usage));
+        return exitStatus(ExitCode::Usage);
+    };
+    HostOptions options;
+    bool clockGiven = false;
+    std::string error;
+    if (!readPageOptions(argc, argv, program, options, clockGiven, error)) return fail(error);
+    if (options.help) return fail("the page takes ?seed=N, ?clock=HH:MM:SS, ?threads=N and ?hash-mb=N");
+    if (options.version) {
+        webPostText("print", versionLine(program).c_str());
+        webPostExit(exitStatus(ExitCode::Ok));
+        return exitStatus(ExitCode::Ok);
+    }
+
+    auto platform = std::make_unique<Platform>();  // large: the pixel array
+    Platform& p = *platform;
+    WebHost h;
+    installWebHost(p, h, options, clockGiven);
     // The record fixes the seed now (from the clock unless ?seed gave one),
     // as the window's --record does.
     KeyRecorder recorder;
