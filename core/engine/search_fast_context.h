@@ -101,10 +101,30 @@ uint64_t boardHash(const Position& p) {
     return h;
 }
 
+// The rules by what the search below the root reads of them (never by
+// their address, so that the same search fills the table the same way in
+// every run).
+inline uint64_t rulesDigest(const VariantRules& r) {
+    uint64_t h = 0;
+    auto add = [&h](int v) { h = mix64(h ^ static_cast<uint16_t>(v)) + 0x9e3779b97f4a7c15ULL; };
+    for (int v : {int{r.boardSide}, int{r.bishopCode}, int{r.knightCode}, int{r.pawnDoubleStep},
+                  int{r.whitePawnStartRank}, int{r.blackPawnStartRank}, int{r.autoPromotionCode},
+                  int{r.autoPromotionBonus}, int{r.knightDevelopment}, int{r.knightEdge}, int{r.knightEdgeRootOnly},
+                  int{r.pawnAdvanceDivisor}, int{r.pawnAdvanceOnPromotion}, int{r.centreFilePawnTerm},
+                  int{r.whiteLeafWeight}, int{r.blackLeafWeight}})
+        add(v);
+    for (const EarlyMoveTerm* t : {&r.earlyKingWhite, &r.earlyKingBlack, &r.earlyQueen, &r.earlyRook}) {
+        add(t->limit);
+        add(t->value);
+        add(t->realMovesOnly);
+    }
+    return h;
+}
+
 // What is fixed for one search: the rules, the depth, the root side, the
 // half-move count.
 inline uint64_t searchSalt(const GameState& g, int depth, bool whiteToMove) {
-    return mix64(reinterpret_cast<uintptr_t>(g.rules) ^
+    return mix64(rulesDigest(*g.rules) ^
                  mix64((static_cast<uint64_t>(depth) << 17) ^ (static_cast<uint64_t>(whiteToMove) << 16) ^
                        static_cast<uint16_t>(g.halfMoveCount)));
 }

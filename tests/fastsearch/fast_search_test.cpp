@@ -298,6 +298,25 @@ TEST(FastSearch, TheBenchSignatureIsTheKeptOne) {
     EXPECT_EQ(benchSignature(), kept);
 }
 
+// The table is keyed by what the rules say, not where they lie: the same
+// search with a copy of the rules elsewhere in memory, on a table small
+// enough to overflow, applies the same moves.
+TEST(FastSearch, NodeCountsDoNotDependOnWhereTheRulesLie) {
+    const BenchSet& set = benchSets()[1];
+    const VariantRules copy = set.rules();
+    uint64_t counts[2] = {0, 0};
+    for (const VariantRules* rules : {&set.rules(), &copy}) {
+        GameState g;
+        ASSERT_TRUE(setUpBenchPosition(g, *rules, set.positions[2], nullptr));
+        g.search.tableMb = 1;
+        g.searchDepth = 8;
+        Move best;
+        searchBestMoveFast(g, g.sideToMove, best, 0);
+        counts[rules == &copy] = g.movesTried;
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+}
+
 // Every root move loses the king: the threads search below -9001 (Black:
 // above 9001) only in the merge, in order, as the single thread does.
 TEST(FastSearchTraps, ThreadedRootsWhoseKingIsLostEverywhere) {
