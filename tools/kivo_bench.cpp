@@ -6,11 +6,17 @@
 // searchDepth 9 (where the reference is not run), the rate of applied moves
 // of both searches, and the signature of the fast search. With --games it
 // plays autoplay games instead and prints how long the computer's moves took.
+// With --slow-boards it replays the games to their slowest boards and
+// searches each from a fresh table on one thread and on several, with what
+// the search did there (nodes against the estimated minimal tree, the
+// share of cuts on the first move, the share of table probes that gave a
+// move to try first).
 //
 //   kivo-bench [--search reference|fast|both] [--max-depth N] [--seed N]
 //              [--program kivo|talmiro|zorvik|all] [--no-level9]
 //              [--threads N] [--hash-mb N]
 //   kivo-bench --games [--game-moves N] [--program ...] [--threads N] [--hash-mb N]
+//   kivo-bench --slow-boards [--program ...] [--threads N] [--hash-mb N] [--plies]
 //
 // Everything but the times is the same on every single-threaded run (the
 // generator is seeded before every search), so the node counts are a
@@ -54,7 +60,7 @@ int defaultThreads() {
 }
 
 struct BenchOptions {
-    bool useReference = true, useFast = true, level9 = true, games = false;
+    bool useReference = true, useFast = true, level9 = true, games = false, slowBoards = false, plies = false;
     std::string_view program = "all";
     int maxDepth = 5;
     uint32_t seed = 1;
@@ -70,7 +76,8 @@ int usage() {
                  "usage: kivo-bench [--search reference|fast|both] [--max-depth N] [--seed N]\n"
                  "                  [--program kivo|talmiro|zorvik|all] [--no-level9] [--threads N] [--hash-mb N]\n"
                  "       kivo-bench --games [--game-moves N] [--game-seed N] [--slow SECONDS] [--program ...]\n"
-                 "                  [--threads N] [--hash-mb N]\n");
+                 "                  [--threads N] [--hash-mb N]\n"
+                 "       kivo-bench --slow-boards [--program ...] [--threads N] [--hash-mb N] [--plies]\n");
     return 2;
 }
 
@@ -87,6 +94,14 @@ bool parseOptions(int argc, char** argv, BenchOptions& o) {
         }
         if (a == "--games") {
             o.games = true;
+            continue;
+        }
+        if (a == "--slow-boards") {
+            o.slowBoards = true;
+            continue;
+        }
+        if (a == "--plies") {
+            o.plies = true;
             continue;
         }
         if (!takesValue || !value) return false;
@@ -356,9 +371,133 @@ int benchGames(const BenchOptions& opt) {
     return differ ? 1 : 0;
 }
 
+// ---- the slow boards
+
+// The boards of the games above (seeds 1-4 at each program's top level)
+// whose search took the most nodes on one thread.
+struct SlowBoard {
+    const VariantRules& (*rules)();
+    uint32_t seed;
+    int halfMove;
+};
+
+const SlowBoard kSlowBoards[] = {
+    {talmiroRules, 2, 33}, {talmiroRules, 4, 37}, {talmiroRules, 4, 61}, {zorvikRules, 1, 31}, {kivoRules, 4, 55},
+};
+
+// The game of the given seed up to (not including) the search of the given
+// half-move, its moves found on the given threads (the same on any number).
+GameState replayTo(const VariantRules& rules, uint32_t seed, int halfMove, const BenchOptions& opt, int threads) {
+    GameState g = autoplayStart(rules, rules.maxLevel, seed);
+    g.search.threads = threads;
+    g.search.tableMb = opt.hashMb;
+    for (int half = 0; half < halfMove && !g.gameOver; ++half) {
+        Move best{};
+        const i16 score = searchBestMove(g, g.sideToMove, best, 0);
+        if (best.fromRank == 0) fail("the game ends before its slow board", rules.programName);
+        playAutoplayMove(g, best, score);
+    }
+    return g;
+}
+
+// Knuth and Moore's minimal tree, in moves, of a tree with the given
+// branching per ply (b[0] at the root): at each ply the moves below the
+// first-move lines of one side or of the other.
+double minimalTree(const std::vector<double>& b) {
+    double total = 0, even = 1, odd = 1;
+    for (size_t ply = 0; ply < b.size(); ++ply) {
+        (ply % 2 == 0 ? even : odd) *= b[ply];
+        total += even + odd - 1;
+    }
+    return total;
+}
+
+struct BoardRun {
+    uint64_t nodes = 0;
+    double seconds = 0;
+    double minimal = 0;  // moves of the estimated minimal tree
+    double firstCutShare = 0, tableMoveShare = 0;
+    std::string decision;
+};
+
+// One search of the board from a fresh table (made before the clock).
+BoardRun searchBoard(const GameState& at, int threads, const BenchOptions& opt) {
+    GameState g = at;
+    g.search.threads = threads;
+    g.searchTable = nullptr;
+    if (opt.hashMb > 0) {
+        g.searchTable = std::make_shared<SearchTable>(opt.hashMb);
+        g.searchTable->clear();
+    }
+    SearchStats stats;
+    g.search.stats = &stats;
+    g.movesTried = 0;
+    Move best{};
+    const auto t0 = std::chrono::steady_clock::now();
+    const i16 score = searchBestMove(g, g.sideToMove, best, 0);
+    BoardRun run;
+    run.seconds = secondsSince(t0);
+    g.search.stats = nullptr;
+    run.nodes = g.movesTried;
+    run.decision = moveText(best) + " " + std::to_string(score) + " " + std::to_string(g.ply2MoveCount);
+    const int depth = g.searchDepth;
+    std::vector<double> branching;
+    uint64_t cuts = 0, firstCuts = 0;
+    for (int ply = 0; ply <= depth && ply < SearchStats::Plies; ++ply) {
+        branching.push_back(stats.listed[ply] ? static_cast<double>(stats.listedMoves[ply]) / stats.listed[ply] : 1);
+        if (ply >= 1 && ply < depth) cuts += stats.cuts[ply], firstCuts += stats.firstCuts[ply];
+    }
+    run.minimal = minimalTree(branching);
+    run.firstCutShare = cuts ? static_cast<double>(firstCuts) / cuts : 0;
+    run.tableMoveShare = stats.orderProbes ? static_cast<double>(stats.orderMoves) / stats.orderProbes : 0;
+    if (opt.plies) {
+        std::printf("  ply  branching        nodes   cut nodes  first-move cuts\n");
+        for (int ply = 0; ply <= depth; ++ply)
+            std::printf("  %3d %10.2f %12llu %11llu %15.1f%%\n", ply, branching[ply],
+                        static_cast<unsigned long long>(stats.nodes[ply]),
+                        static_cast<unsigned long long>(stats.cuts[ply]),
+                        stats.cuts[ply] ? 100.0 * stats.firstCuts[ply] / stats.cuts[ply] : 0.0);
+    }
+    return run;
+}
+
+void printBoardRun(const BoardRun& r, int threads, const BoardRun* single) {
+    std::printf("  %2d thread%s %11llu nodes %8.3f s %6.2fx minimal (%.1f M) first-move cuts %5.1f%% table moves %5.1f%%",
+                threads, threads == 1 ? " " : "s", static_cast<unsigned long long>(r.nodes), r.seconds,
+                r.nodes / r.minimal, r.minimal / 1e6, 100 * r.firstCutShare, 100 * r.tableMoveShare);
+    if (single && r.seconds > 0) std::printf(" speed-up %.2fx", single->seconds / r.seconds);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Each slow board on one thread and on the default threads (or --threads);
+// their answers must agree.
+int benchSlowBoards(const BenchOptions& opt) {
+    const int many = opt.threads > 1 ? opt.threads : defaultThreads();
+    bool differ = false;
+    for (const SlowBoard& b : kSlowBoards) {
+        const VariantRules& rules = b.rules();
+        if (!selected(opt, rules)) continue;
+        const GameState at = replayTo(rules, b.seed, b.halfMove, opt, many);
+        std::printf("%s seed %u half-move %d, depth %d:\n", rules.programName, b.seed, b.halfMove, at.searchDepth);
+        const BoardRun one = searchBoard(at, 1, opt);
+        printBoardRun(one, 1, nullptr);
+        if (many > 1) {
+            const BoardRun more = searchBoard(at, many, opt);
+            printBoardRun(more, many, &one);
+            if (more.decision != one.decision) {
+                std::printf("  DIFFER: %s on 1 thread, %s on %d\n", one.decision.c_str(), more.decision.c_str(), many);
+                differ = true;
+            }
+        }
+    }
+    return differ ? 1 : 0;
+}
+
 int run(int argc, char** argv) {
     BenchOptions opt;
     if (!parseOptions(argc, argv, opt)) return usage();
+    if (opt.slowBoards) return benchSlowBoards(opt);
     return opt.games ? benchGames(opt) : benchPositions(opt);
 }
 

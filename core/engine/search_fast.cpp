@@ -101,6 +101,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "core/engine/engine.h"
@@ -581,6 +582,7 @@ template <int N, bool W>
 i16 root(Ctx<N>& c, Move& out) {
     MoveList l;
     generate<N, W>(c, l);
+    c.stats.list(0, l.n);
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     const int threads = 1;  // a thread would abort there
 #else
@@ -623,6 +625,20 @@ bool standardCodesOnly(const GameState& g) {
 
 }  // namespace
 }  // namespace fast
+
+void SearchStats::add(const SearchStats& o) {
+    static std::mutex m;
+    std::lock_guard<std::mutex> lock(m);
+    for (int i = 0; i < Plies; ++i) {
+        nodes[i] += o.nodes[i];
+        listed[i] += o.listed[i];
+        listedMoves[i] += o.listedMoves[i];
+        cuts[i] += o.cuts[i];
+        firstCuts[i] += o.firstCuts[i];
+    }
+    orderProbes += o.orderProbes;
+    orderMoves += o.orderMoves;
+}
 
 bool fastSearchApplies(const GameState& g, i16 ply) {
     const VariantRules& r = *g.rules;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/engine/move_application.h"
+#include "core/engine/search_fast.h"
 #include "core/engine/search_table.h"
 #include "core/engine/state.h"
 
@@ -67,12 +68,18 @@ struct Ctx {
     Pool<N>* pool = nullptr;         // the threads to share nodes with
     SplitPoint<N>* split = nullptr;  // the innermost split this thread works for
     bool usedCarry = false;  // a worker's result read the count of the root moves before it
+    SearchStats stats;       // this context's counts, added to g.search.stats at its end
 
     explicit Ctx(GameState& state, bool white)
         : g(state), rules(*state.rules), depth(state.searchDepth), knight(state.rules->knightCode),
           bishop(state.rules->bishopCode), rootWhite(white), margin(false),
           terms(*state.rules, state.halfMoveCount) {
         for (auto& k : killers) k[0] = k[1] = NoMove;
+    }
+    Ctx(const Ctx&) = delete;
+    Ctx& operator=(const Ctx&) = delete;
+    ~Ctx() {
+        if (g.search.stats) g.search.stats->add(stats);
     }
 };
 

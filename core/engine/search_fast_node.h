@@ -285,7 +285,12 @@ int frontier(Ctx<N>& c, int ply, int lo, int hi) {
     FrontierSink<N, W> s{c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.ply2MoveCount};
     scanMoves<N, W>(c, s);
     c.g.movesTried += static_cast<uint64_t>(s.index);
-    if (s.cut) return W ? hi : lo;
+    if (s.cut) {
+        ++c.stats.nodes[ply];
+        c.stats.cut(ply, s.index == 1);
+        return W ? hi : lo;
+    }
+    c.stats.list(ply, s.index);
     return s.best;
 }
 
@@ -331,7 +336,13 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (hit.bound == SearchTable::Exact) return hit.value;
     if (hit.bound == SearchTable::AtLeast && hit.value >= hi) return hi;
     if (hit.bound == SearchTable::AtMost && hit.value <= lo) return lo;
-    if (anyOrder && hit.move != NoMove) hashMoveFirst(l, hit.move);
+    if (anyOrder) {
+        ++c.stats.orderProbes;
+        if (hit.move != NoMove) {
+            ++c.stats.orderMoves;
+            hashMoveFirst(l, hit.move);
+        }
+    }
     const int r = expand<N, W>(c, ply, lo, hi, l, bestMove);
     if (c.split && stopped(c.split)) return r;  // perhaps not a value at all
     if (r <= lo) c.table->store(key, lo, SearchTable::AtMost, bestMove, c.depth - ply);
@@ -480,15 +491,21 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) 
     int piece = -1;
     Picker order{l};
     bool first = true;
+    SearchStats& st = c.stats;
+    st.list(ply, l.n);
     while (const FastMove* next = order.next()) {
         const FastMove& m = *next;
-        if (!first && sharesRest(c, ply, anyOrder, someDoNotLose))
-            return searchShared<N, W>(c, ply, lo, hi, l, order, m, best, bestMove);
-        first = false;
+        if (!first && sharesRest(c, ply, anyOrder, someDoNotLose)) {
+            const int r = searchShared<N, W>(c, ply, lo, hi, l, order, m, best, bestMove);
+            if (W ? r >= hi : r <= lo) st.cut(ply, false);
+            return r;
+        }
         if (!anyOrder && m.piece != piece) {
             if (W ? best > KingLostScore : best < -KingLostScore) break;
             piece = m.piece;
         }
+        const bool firstMove = first;
+        first = false;
         int cl, ch;
         childWindow<W>(lo, hi, best, atPly1 && !someDoNotLose, cl, ch);
         const i16 saved = c.g.position.score;
@@ -498,6 +515,7 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) 
         if (W ? r >= ch : r <= cl) {
             remember(c, m, ply);
             bestMove = m.packed;
+            st.cut(ply, firstMove);
             return W ? hi : lo;
         }
         if (W ? r > cl : r < ch) {
@@ -507,7 +525,10 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) 
                 bestMove = m.packed;
             }
         }
-        if (W ? best >= hi : best <= lo) return W ? hi : lo;
+        if (W ? best >= hi : best <= lo) {
+            st.cut(ply, firstMove);
+            return W ? hi : lo;
+        }
     }
     if (atPly1 && !someDoNotLose && stalematedAtPly1<N, W>(c, l)) return 0;
     return best;

@@ -19,6 +19,7 @@ struct ClockTime {
 };
 
 struct SearchTable;  // the fast search's transposition table (search_table.h)
+struct SearchStats;  // what the fast search did, for the bench (search_fast.h)
 
 // How the fast search may run: threads at the root and the size of its
 // table. The hosts set them from the command line.
@@ -29,6 +30,7 @@ struct SearchSettings {
     // generation order (0: the one a search two plies shallower finds best,
     // from depth 5). The answer is the same whichever it is.
     int firstMove = 0;
+    SearchStats* stats = nullptr;  // when set, the fast search adds its counts here
 };
 
 // A real move of the game and the board it left.
