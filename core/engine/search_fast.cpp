@@ -81,7 +81,9 @@
 //     proved about V under its window (V <= lo, V >= hi, or V), keyed on all
 //     that decides V; an entry answers a call only when it proves that
 //     call's answer. The move it keeps only orders nodes that may search in
-//     any order.
+//     any order, and so do the move hints beside it (from ply 1, keyed on the
+//     squares and the side to move alone, so they carry over from the
+//     shallower search, other windows and earlier moves of the game).
 // 10. The root (RootSearch, on any number of threads from depth 4 on)
 //     keeps the root's order, draws, stop and tie rule exactly; see there.
 //     It may search a move out of turn: the move a search two plies

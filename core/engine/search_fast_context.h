@@ -136,6 +136,12 @@ inline uint64_t searchSalt(const GameState& g, int depth, bool whiteToMove) {
                        static_cast<uint16_t>(g.halfMoveCount)));
 }
 
+// The move hints' key of a board: its squares and the side to move.
+template <bool W>
+inline uint64_t hintKey(uint64_t squaresHash) {
+    return squaresHash ^ (W ? 0x6a09e667f3bcc908ULL : 0xbb67ae8584caa73bULL);
+}
+
 // The squares' hash after (or, called again, before) a move whose piece now
 // stands on its destination.
 template <int N>

@@ -316,8 +316,15 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
         const int r = W ? node<N, W>(c, ply, lo, PastKingLost) : node<N, W>(c, ply, -PastKingLost, hi);
         if (W ? r < PastKingLost : r > -PastKingLost) return r;
     }
-    const bool useTable = ply >= 2 && ply <= c.depth - 2 && c.table;
-    uint64_t key = 0;
+    // the table from ply 2, the hints from ply 1, up to two plies above the
+    // leaves (where the squares' hash is kept)
+    const bool hinted = ply <= c.depth - 2 && c.table;
+    const bool useTable = hinted && ply >= 2;
+    uint64_t key = 0, hint = 0;
+    if (hinted) {
+        hint = hintKey<W>(c.hash);
+        __builtin_prefetch(c.table->hintSlot(hint));
+    }
     if (useTable) {
         key = nodeKey<N, W>(c, ply);
         __builtin_prefetch(c.table->bucket(key));
@@ -329,22 +336,29 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     } else {
         generate<N, W>(c, l);
     }
-    if (!useTable) return expand<N, W>(c, ply, lo, hi, l, bestMove);
+    if (!hinted) return expand<N, W>(c, ply, lo, hi, l, bestMove);
     // Bounds are kept as the window states them: a result r <= lo as
     // V <= lo, r >= hi as V >= hi, anything between as V.
-    const SearchTable::Hit hit = c.table->probe(key);
-    if (hit.bound == SearchTable::Exact) return hit.value;
-    if (hit.bound == SearchTable::AtLeast && hit.value >= hi) return hi;
-    if (hit.bound == SearchTable::AtMost && hit.value <= lo) return lo;
+    SearchTable::Hit hit;
+    if (useTable) {
+        hit = c.table->probe(key);
+        if (hit.bound == SearchTable::Exact) return hit.value;
+        if (hit.bound == SearchTable::AtLeast && hit.value >= hi) return hi;
+        if (hit.bound == SearchTable::AtMost && hit.value <= lo) return lo;
+    }
     if (anyOrder) {
+        // the table's move first, else the board's hint
+        const uint16_t first = hit.move != NoMove ? hit.move : c.table->hint(hint);
         ++c.stats.orderProbes;
-        if (hit.move != NoMove) {
+        if (first != NoMove) {
             ++c.stats.orderMoves;
-            hashMoveFirst(l, hit.move);
+            hashMoveFirst(l, first);
         }
     }
     const int r = expand<N, W>(c, ply, lo, hi, l, bestMove);
     if (c.split && stopped(c.split)) return r;  // perhaps not a value at all
+    if (bestMove != NoMove) c.table->keepHint(hint, bestMove);
+    if (!useTable) return r;
     if (r <= lo) c.table->store(key, lo, SearchTable::AtMost, bestMove, c.depth - ply);
     else if (r >= hi) c.table->store(key, hi, SearchTable::AtLeast, bestMove, c.depth - ply);
     else c.table->store(key, r, SearchTable::Exact, bestMove, c.depth - ply);

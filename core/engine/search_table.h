@@ -3,6 +3,12 @@
 // two words do not match its key, half written by another thread, reads as
 // empty). An entry is a fact about one node's value, keyed on everything that
 // decides it, so it stays valid from one search to the next.
+//
+// Beside it the move hints: per board and side to move (nothing else), the
+// best move a node last found there. A hint only orders moves, so it may come
+// from a search of another depth, another half-move or another window: the
+// shallower search before the root's, earlier moves of the game, the same
+// board reached at another ply. One word an entry, so it is never torn.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -40,16 +46,27 @@ struct SearchTable {
     // shallowest. Compiled into the node search's body, as probe is.
     [[gnu::always_inline]] inline void store(uint64_t key, int value, uint64_t bound, uint16_t move, int draft);
 
+    // The hint for a board (its squares' and side's key), or NoMove; keeps
+    // a new one.
+    uint16_t hint(uint64_t key) const {
+        const uint64_t e = load(hints[key & hintMask]);
+        return ((e ^ key) >> 16) == 0 ? static_cast<uint16_t>(e) : NoMove;
+    }
+    void keepHint(uint64_t key, uint16_t move) { save(hints[key & hintMask], (key & ~0xffffULL) | move); }
+    const uint64_t* hintSlot(uint64_t key) const { return &hints[key & hintMask]; }
+
     size_t megabytes = 0;
     size_t mask = 0;           // buckets - 1
     uint64_t* words = nullptr; // per bucket 4 entries of (key ^ data, data)
+    uint64_t* hints = nullptr; // the key's upper 48 bits and the move
+    size_t hintMask = 0;       // hints - 1
     uint8_t generation = 0;    // raised by every search
     size_t mapped = 0;         // bytes mapped from the system (0: from the heap)
 
 private:
     // Relaxed atomic access to a table word (the compilers' builtins: not
     // every standard library here has std::atomic_ref).
-    static uint64_t load(uint64_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
+    static uint64_t load(const uint64_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
     static void save(uint64_t& word, uint64_t v) { __atomic_store_n(&word, v, __ATOMIC_RELAXED); }
 };
 
