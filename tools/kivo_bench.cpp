@@ -289,10 +289,11 @@ int benchPositions(const BenchOptions& opt) {
 // move found by the program's search and applied as a real move, the depth
 // following the program's policy, until the game is over or after the
 // given number of half-moves. Returns the time of every search.
-// One game's search times and, per half-move, what the search decided: the
-// move, the score, the count it left and the generator's state.
+// One game's search times and nodes and, per half-move, what the search
+// decided: the move, the score, the count it left and the generator's state.
 struct GameRun {
     std::vector<double> times;
+    std::vector<uint64_t> nodes;
     std::vector<std::string> decisions;
 };
 
@@ -310,6 +311,7 @@ GameRun playGame(const VariantRules& rules, uint32_t seed, const BenchOptions& o
         const uint64_t applied = g.movesTried;
         const i16 score = searchBestMove(g, g.sideToMove, best, 0);
         times.push_back(secondsSince(t0));
+        run.nodes.push_back(g.movesTried - applied);
         if (opt.slow > 0 && times.back() > opt.slow)
             std::printf("slow %s seed %u half-move %d: %.3f s, depth %d, %llu moves applied\n", rules.programName,
                         seed, half, times.back(), g.searchDepth,
@@ -338,11 +340,16 @@ int benchGames(const BenchOptions& opt) {
         for (int threads : threadCounts) {
             std::shared_ptr<SearchTable> table;
             std::vector<double> times;
+            uint64_t nodes = 0, mostNodes = 0;
             std::vector<std::string> decisions;
             const uint32_t firstSeed = opt.gameSeed ? opt.gameSeed : 1, lastSeed = opt.gameSeed ? opt.gameSeed : 4;
             for (uint32_t seed = firstSeed; seed <= lastSeed; ++seed) {
                 const GameRun game = playGame(rules, seed, opt, threads, table);
                 times.insert(times.end(), game.times.begin(), game.times.end());
+                for (uint64_t n : game.nodes) {
+                    nodes += n;
+                    mostNodes = std::max(mostNodes, n);
+                }
                 for (size_t half = 0; half < game.decisions.size(); ++half)
                     decisions.push_back("seed " + std::to_string(seed) + " half-move " + std::to_string(half) + ": " +
                                         game.decisions[half]);
@@ -362,9 +369,10 @@ int benchGames(const BenchOptions& opt) {
                 total += t;
                 slowest = std::max(slowest, t);
             }
-            std::printf("games %s level %d: median %.3f s, max %.3f s, total %.1f s, %zu moves, %d thread%s\n",
+            std::printf("games %s level %d: median %.3f s, max %.3f s, total %.1f s, %zu moves, %d thread%s, "
+                        "nodes %.1f M, most %.1f M\n",
                         rules.programName, rules.maxLevel, median(times), slowest, total, times.size(), threads,
-                        threads == 1 ? "" : "s");
+                        threads == 1 ? "" : "s", nodes / 1e6, mostNodes / 1e6);
             std::fflush(stdout);
         }
     }
