@@ -16,7 +16,7 @@
 //              [--program kivo|talmiro|zorvik|all] [--no-level9]
 //              [--threads N] [--hash-mb N]
 //   kivo-bench --games [--game-moves N] [--program ...] [--threads N] [--hash-mb N]
-//   kivo-bench --slow-boards [--program ...] [--threads N] [--hash-mb N] [--plies]
+//   kivo-bench --slow-boards [--program ...] [--threads N] [--hash-mb N] [--repeat N] [--plies]
 //
 // Everything but the times is the same on every single-threaded run (the
 // generator is seeded before every search), so the node counts are a
@@ -65,10 +65,12 @@ struct BenchOptions {
     int maxDepth = 5;
     uint32_t seed = 1;
     int threads = 1;
+    bool threadsGiven = false;  // --slow-boards: --threads 1 searches on one thread only
     int hashMb = 64;
     int gameMoves = 120;  // half-moves per game at most
     double slow = 0;      // print every game move that took longer (0: none)
     uint32_t gameSeed = 0;  // play only this seed's games (0: seeds 1-4)
+    int repeat = 3;         // --slow-boards: each search timed this often, the fastest kept
 };
 
 int usage() {
@@ -77,7 +79,7 @@ int usage() {
                  "                  [--program kivo|talmiro|zorvik|all] [--no-level9] [--threads N] [--hash-mb N]\n"
                  "       kivo-bench --games [--game-moves N] [--game-seed N] [--slow SECONDS] [--program ...]\n"
                  "                  [--threads N] [--hash-mb N]\n"
-                 "       kivo-bench --slow-boards [--program ...] [--threads N] [--hash-mb N] [--plies]\n");
+                 "       kivo-bench --slow-boards [--program ...] [--threads N] [--hash-mb N] [--repeat N] [--plies]\n");
     return 2;
 }
 
@@ -87,7 +89,7 @@ bool parseOptions(int argc, char** argv, BenchOptions& o) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         const bool takesValue = a == "--search" || a == "--max-depth" || a == "--seed" || a == "--program" ||
                                 a == "--threads" || a == "--hash-mb" || a == "--game-moves" || a == "--slow" ||
-                                a == "--game-seed";
+                                a == "--game-seed" || a == "--repeat";
         if (a == "--no-level9") {
             o.level9 = false;
             continue;
@@ -120,12 +122,15 @@ bool parseOptions(int argc, char** argv, BenchOptions& o) {
             o.program = v;
         } else if (a == "--threads") {
             o.threads = std::clamp(std::atoi(value), 1, 64);
+            o.threadsGiven = true;
         } else if (a == "--hash-mb") {
             o.hashMb = std::clamp(std::atoi(value), 0, 4096);
         } else if (a == "--slow") {
             o.slow = std::atof(value);
         } else if (a == "--game-seed") {
             o.gameSeed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+        } else if (a == "--repeat") {
+            o.repeat = std::max(1, std::atoi(value));
         } else {
             o.gameMoves = std::max(1, std::atoi(value));
         }
@@ -428,27 +433,44 @@ struct BoardRun {
     std::string decision;
 };
 
-// One search of the board from a fresh table (made before the clock).
-BoardRun searchBoard(const GameState& at, int threads, const BenchOptions& opt) {
+// One search of the board from a fresh table (made before the clock); with
+// stats, the counts of what the search did.
+BoardRun searchOnce(const GameState& at, int threads, const BenchOptions& opt, SearchStats* stats) {
     GameState g = at;
     g.search.threads = threads;
+    g.search.stats = stats;
     g.searchTable = nullptr;
     if (opt.hashMb > 0) {
         g.searchTable = std::make_shared<SearchTable>(opt.hashMb);
         g.searchTable->clear();
     }
-    SearchStats stats;
-    g.search.stats = &stats;
     g.movesTried = 0;
     Move best{};
     const auto t0 = std::chrono::steady_clock::now();
     const i16 score = searchBestMove(g, g.sideToMove, best, 0);
     BoardRun run;
     run.seconds = secondsSince(t0);
-    g.search.stats = nullptr;
     run.nodes = g.movesTried;
     run.decision = moveText(best) + " " + std::to_string(score) + " " + std::to_string(g.ply2MoveCount);
-    const int depth = g.searchDepth;
+    return run;
+}
+
+// The board searched for its time (the fastest of --repeat searches, as the
+// machine's other work slows some), then again for its counts (a search that
+// counts makes every node's moves at once, the same tree in other steps:
+// on one thread both take the same nodes).
+BoardRun searchBoard(const GameState& at, int threads, const BenchOptions& opt, bool& differ) {
+    BoardRun run = searchOnce(at, threads, opt, nullptr);
+    for (int k = 1; k < opt.repeat; ++k) run.seconds = std::min(run.seconds, searchOnce(at, threads, opt, nullptr).seconds);
+    SearchStats stats;
+    const BoardRun counted = searchOnce(at, threads, opt, &stats);
+    if (counted.decision != run.decision || (threads == 1 && counted.nodes != run.nodes)) {
+        std::printf("  DIFFER: %s, %llu nodes, counting %s, %llu nodes\n", run.decision.c_str(),
+                    static_cast<unsigned long long>(run.nodes), counted.decision.c_str(),
+                    static_cast<unsigned long long>(counted.nodes));
+        differ = true;
+    }
+    const int depth = at.searchDepth;
     std::vector<double> branching;
     uint64_t cuts = 0, firstCuts = 0;
     for (int ply = 0; ply <= depth && ply < SearchStats::Plies; ++ply) {
@@ -479,19 +501,20 @@ void printBoardRun(const BoardRun& r, int threads, const BoardRun* single) {
 }
 
 // Each slow board on one thread and on the default threads (or --threads);
-// their answers must agree.
+// their answers must agree (and, on one thread, the nodes of the searches
+// that count and that do not).
 int benchSlowBoards(const BenchOptions& opt) {
-    const int many = opt.threads > 1 ? opt.threads : defaultThreads();
+    const int many = opt.threadsGiven ? opt.threads : defaultThreads();
     bool differ = false;
     for (const SlowBoard& b : kSlowBoards) {
         const VariantRules& rules = b.rules();
         if (!selected(opt, rules)) continue;
-        const GameState at = replayTo(rules, b.seed, b.halfMove, opt, many);
+        const GameState at = replayTo(rules, b.seed, b.halfMove, opt, std::max(many, defaultThreads()));
         std::printf("%s seed %u half-move %d, depth %d:\n", rules.programName, b.seed, b.halfMove, at.searchDepth);
-        const BoardRun one = searchBoard(at, 1, opt);
+        const BoardRun one = searchBoard(at, 1, opt, differ);
         printBoardRun(one, 1, nullptr);
         if (many > 1) {
-            const BoardRun more = searchBoard(at, many, opt);
+            const BoardRun more = searchBoard(at, many, opt, differ);
             printBoardRun(more, many, &one);
             if (more.decision != one.decision) {
                 std::printf("  DIFFER: %s on 1 thread, %s on %d\n", one.decision.c_str(), more.decision.c_str(), many);

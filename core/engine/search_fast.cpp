@@ -153,6 +153,7 @@ i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
         ++g.movesTried;
         applyMoveImpl<N, false>(g, g.position, asMove(m), 0);
         if (c.table) rehash(c, m);
+        flipBits(c, m);
         const bool leafChild = decided(g.position.score);
         c.probeFired = false;
         const int r = W ? scoreApplied<N, W>(c, m, 1, best, Inf) : scoreApplied<N, W>(c, m, 1, -Inf - 1, best);
@@ -271,8 +272,7 @@ public:
         helpers.end();
         c.pool = nullptr;
         g.movesTried += workerMoves;
-        g.position = rootPosition;
-        c.hash = rootHash;
+        setBoard(c, rootPosition);
         g.rng = rngAfter[last];
         resolveCount(c);
         g.ply2MoveCount = c.refCount;
@@ -302,10 +302,7 @@ private:
     }
 
     // A thread's context at the position after root move i.
-    void enter(Ctx<N>& x, int i) {
-        x.g.position = child[i];
-        if (x.table) x.hash = boardHash<N>(x.g.position);
-    }
+    void enter(Ctx<N>& x, int i) { setBoard(x, child[i]); }
 
     // The root move a search of the given depth finds best (the first of
     // equals, after the guess, which it searches first), or 0. Its values
@@ -323,8 +320,7 @@ private:
         for (int k = -1; k < l.n; ++k) {
             const int i = k < 0 ? guess : k;
             if (decided(child[i].score) || (k >= 0 && i == guess)) continue;
-            og.position = child[i];
-            if (oc.table) oc.hash = boardHash<N>(og.position);
+            setBoard(oc, child[i]);
             const int v =
                 W ? scoreApplied<N, W>(oc, l.m[i], 1, most, Inf) : scoreApplied<N, W>(oc, l.m[i], 1, -Inf - 1, most);
             if (W ? v > most : v < most) {

@@ -6,6 +6,7 @@
 
 #include "core/engine/move_application.h"
 #include "core/engine/search_fast.h"
+#include "core/engine/search_fast_board.h"
 #include "core/engine/search_table.h"
 #include "core/engine/state.h"
 
@@ -18,6 +19,7 @@ constexpr uint16_t NoMove = SearchTable::NoMove;
 
 struct FastMove {
     int8_t fromFile, fromRank, toFile, toRank;
+    uint8_t from, to;  // the squares' bits
     i16 own;          // the generator's code, written back on undo
     i16 target;       // the code on the destination before the move
     i16 index;        // 1-based, in the node's generation order
@@ -63,18 +65,23 @@ struct Ctx {
     uint16_t killers[MaxPly + 2][2];
     SearchTable* table = nullptr;
     uint64_t hash = 0;  // of the squares on the board
+    uint64_t occ[2];    // the squares of each side ([0] White), kept with the board
     uint64_t salt = 0;  // of what is fixed for the search: rules, depth, half-moves, root side
     bool worker = false;             // a helper thread of the parallel root
     Pool<N>* pool = nullptr;         // the threads to share nodes with
     SplitPoint<N>* split = nullptr;  // the innermost split this thread works for
     bool usedCarry = false;  // a worker's result read the count of the root moves before it
     SearchStats stats;       // this context's counts, added to g.search.stats at its end
+    // Nodes make their moves in stages where they may (not while counting,
+    // which needs every node's moves: the tree is the same either way).
+    bool staged;
 
     explicit Ctx(GameState& state, bool white)
         : g(state), rules(*state.rules), depth(state.searchDepth), knight(state.rules->knightCode),
           bishop(state.rules->bishopCode), rootWhite(white), margin(false),
-          terms(*state.rules, state.halfMoveCount) {
+          terms(*state.rules, state.halfMoveCount), staged(state.search.stats == nullptr) {
         for (auto& k : killers) k[0] = k[1] = NoMove;
+        occupancyOf<N>(state.position, occ);
     }
     Ctx(const Ctx&) = delete;
     Ctx& operator=(const Ctx&) = delete;
@@ -140,6 +147,15 @@ inline uint64_t searchSalt(const GameState& g, int depth, bool whiteToMove) {
 template <bool W>
 inline uint64_t hintKey(uint64_t squaresHash) {
     return squaresHash ^ (W ? 0x6a09e667f3bcc908ULL : 0xbb67ae8584caa73bULL);
+}
+
+// Puts a board in the context: its squares' hash (when the table is on) and
+// occupancy with it.
+template <int N>
+inline void setBoard(Ctx<N>& c, const Position& p) {
+    c.g.position = p;
+    if (c.table) c.hash = boardHash<N>(p);
+    occupancyOf<N>(p, c.occ);
 }
 
 // The squares' hash after (or, called again, before) a move whose piece now

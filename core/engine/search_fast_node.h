@@ -5,6 +5,7 @@
 // leave. Included by the fast search only.
 #pragma once
 #include <algorithm>
+#include <cassert>
 
 #include "core/engine/search_fast_moves.h"
 #include "core/engine/search_fast_threads.h"
@@ -228,13 +229,14 @@ void resolveCount(Ctx<N>& c) {
     }
     if (!c.pending) return;
     const Position here = c.g.position;
-    const uint64_t hash = c.hash;
-    c.g.position = c.pendingPosition;
-    c.hash = boardHash<N>(c.g.position);
+    const uint64_t hash = c.hash, occ[2] = {c.occ[0], c.occ[1]};
+    setBoard(c, c.pendingPosition);
     c.pending = false;
     c.refCount = c.rootWhite ? countAfterPly1<N, false>(c) : countAfterPly1<N, true>(c);
     c.g.position = here;
     c.hash = hash;
+    c.occ[0] = occ[0];
+    c.occ[1] = occ[1];
 }
 
 // ---- the nodes above the leaves
@@ -263,13 +265,15 @@ struct FrontierSink {
         kind = W ? code : wrap16(-code);
         return true;
     }
-    [[gnu::always_inline]] bool move(int f, int r, int tf, int tr, i16, i16 target) {
+    [[gnu::always_inline]] bool move(int from, int to, i16, i16 target) {
+        const Geometry<N>& G = kGeometry<N>;
         ++index;
-        const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, tf, tr, target, ply));
+        const int tf = G.file[to];
+        const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, tf, G.rank[to], target, ply));
         const int n = ply == 2 ? index : count;
         // the leaf's side is the other one
         int v = W ? wrap16(w - wrap16(c.rules.blackLeafWeight * n)) : wrap16(w + wrap16(c.rules.whiteLeafWeight * n));
-        if (kind == PawnCode && target != 0) v = wrap16(v + pawnAdjust<N, W>(p, f, r, tf));
+        if (kind == PawnCode && target != 0) v = wrap16(v + pawnAdjust<N, W>(p, G.file[from], G.rank[from], tf));
         if (W ? v > best : v < best) best = v;
         if (W ? v >= hi : v <= lo) {
             cut = true;
@@ -295,7 +299,7 @@ int frontier(Ctx<N>& c, int ply, int lo, int hi) {
 }
 
 template <int N, bool W>
-int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove);
+int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, Picker<N, W>& order, uint16_t& bestMove);
 
 // ---- a node
 
@@ -305,6 +309,11 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove);
 // above the leaves the table answers or keeps the result.
 template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
+#ifndef NDEBUG
+    uint64_t occ[2];
+    occupancyOf<N>(c.g.position, occ);
+    assert(occ[0] == c.occ[0] && occ[1] == c.occ[1]);  // kept with the board
+#endif
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     if (c.split && stopped(c.split)) return lo;  // nobody reads it
     uint16_t bestMove = NoMove;
@@ -329,14 +338,17 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
         key = nodeKey<N, W>(c, ply);
         __builtin_prefetch(c.table->bucket(key));
     }
-    // generated while the table's bucket comes in
+    // generated while the table's bucket comes in, unless it comes in stages
     MoveList l;
-    if (anyOrder) {
-        generateKeyed<N, W>(c, l, ply);
-    } else {
-        generate<N, W>(c, l);
+    const bool inStages = anyOrder && ply >= 3 && c.staged;
+    if (!inStages) {
+        if (anyOrder) generateKeyed<N, W>(c, l, ply);
+        else generate<N, W>(c, l);
     }
-    if (!hinted) return expand<N, W>(c, ply, lo, hi, l, bestMove);
+    if (!hinted) {
+        auto order = inStages ? Picker<N, W>::inStages(c, l, ply, NoMove) : Picker<N, W>::whole(c, l);
+        return expand<N, W>(c, ply, lo, hi, l, order, bestMove);
+    }
     // Bounds are kept as the window states them: a result r <= lo as
     // V <= lo, r >= hi as V >= hi, anything between as V.
     SearchTable::Hit hit;
@@ -346,16 +358,15 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
         if (hit.bound == SearchTable::AtLeast && hit.value >= hi) return hi;
         if (hit.bound == SearchTable::AtMost && hit.value <= lo) return lo;
     }
+    // the table's move first, else the board's hint
+    const uint16_t first = !anyOrder ? NoMove : hit.move != NoMove ? hit.move : c.table->hint(hint);
     if (anyOrder) {
-        // the table's move first, else the board's hint
-        const uint16_t first = hit.move != NoMove ? hit.move : c.table->hint(hint);
         ++c.stats.orderProbes;
-        if (first != NoMove) {
-            ++c.stats.orderMoves;
-            hashMoveFirst(l, first);
-        }
+        if (first != NoMove) ++c.stats.orderMoves;
     }
-    const int r = expand<N, W>(c, ply, lo, hi, l, bestMove);
+    if (!inStages && first != NoMove) hashMoveFirst(l, first);
+    auto order = inStages ? Picker<N, W>::inStages(c, l, ply, first) : Picker<N, W>::whole(c, l);
+    const int r = expand<N, W>(c, ply, lo, hi, l, order, bestMove);
     if (c.split && stopped(c.split)) return r;  // perhaps not a value at all
     if (bestMove != NoMove) c.table->keepHint(hint, bestMove);
     if (!useTable) return r;
@@ -451,13 +462,15 @@ inline bool sharesRest(const Ctx<N>& c, int ply, bool anyOrder, bool someDoNotLo
 // (This and the stalemate test below compile into expand's own body, as the
 // rest of the node's loop does.)
 template <int N, bool W>
-[[gnu::always_inline]] inline int searchShared(Ctx<N>& c, int ply, int lo, int hi, const MoveList& l, Picker& order,
+[[gnu::always_inline]] inline int searchShared(Ctx<N>& c, int ply, int lo, int hi, const MoveList& l, Picker<N, W>& order,
                                               const FastMove& m, int best, uint16_t& bestMove) {
     SplitPoint<N> sp;
     sp.parent = c.split;
     sp.work = &splitWork<N, W>;
     sp.position = c.g.position;
     sp.hash = c.hash;
+    sp.occ[0] = c.occ[0];
+    sp.occ[1] = c.occ[1];
     sp.count = c.g.ply2MoveCount;
     sp.ply = ply;
     sp.lo = lo;
@@ -497,13 +510,12 @@ template <int N, bool W>
 // a cut or (in the generation order) the stop after a piece that wins the
 // king; bestMove: the move that cut or the best.
 template <int N, bool W>
-int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) {
+int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, Picker<N, W>& order, uint16_t& bestMove) {
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     const bool atPly1 = ply == 1;
     int best = W ? -NoMoveScore : NoMoveScore;
     bool someDoNotLose = false;
     int piece = -1;
-    Picker order{l};
     bool first = true;
     SearchStats& st = c.stats;
     st.list(ply, l.n);

@@ -25,6 +25,7 @@ struct SplitPoint {
     void (*work)(Ctx<N>&, SplitPoint&) = nullptr;
     Position position;
     uint64_t hash = 0;
+    uint64_t occ[2] = {0, 0};
     i16 count = 0;  // the ply-2 count at the node
     int ply = 0, lo = 0, hi = 0;
     const FastMove* moves = nullptr;  // the owner's list
@@ -84,16 +85,20 @@ SplitPoint<N>* joinSplit(Pool<N>& pool, const SplitPoint<N>* within) {
 template <int N>
 void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     const Position position = c.g.position;
-    const uint64_t hash = c.hash;
+    const uint64_t hash = c.hash, occ[2] = {c.occ[0], c.occ[1]};
     const i16 count = c.g.ply2MoveCount;
     SplitPoint<N>* split = c.split;
     c.g.position = sp.position;
     c.hash = sp.hash;
+    c.occ[0] = sp.occ[0];
+    c.occ[1] = sp.occ[1];
     c.g.ply2MoveCount = sp.count;
     c.split = &sp;
     sp.work(c, sp);
     c.g.position = position;
     c.hash = hash;
+    c.occ[0] = occ[0];
+    c.occ[1] = occ[1];
     c.g.ply2MoveCount = count;
     c.split = split;
     sp.helpers.fetch_sub(1);

@@ -12,6 +12,7 @@
 #include "../engine/board_fixture.h"
 #include "core/engine/engine.h"
 #include "core/engine/move_application.h"
+#include "core/engine/notation.h"
 #include "core/engine/search_fast.h"
 #include "programs/common/programs.h"
 #include "tools/check/autoplay.h"
@@ -315,6 +316,36 @@ TEST(FastSearch, NodeCountsDoNotDependOnWhereTheRulesLie) {
         counts[rules == &copy] = g.movesTried;
     }
     EXPECT_EQ(counts[0], counts[1]);
+}
+
+// A search that counts makes every node's moves at once; one that does not
+// makes them in stages (the table's move or the hint, the captures, the
+// killers, the quiet moves) where the node may search in any order. The
+// two orders must be one: the same answers from the same applied moves,
+// with the table and the hints and without them.
+TEST(FastSearch, MovesMadeInStagesGiveTheSameTree) {
+    for (const BenchSet& set : benchSets()) {
+        const int depth = set.rules().boardSide == 8 ? 5 : 7;
+        for (size_t i = 0; i < set.positions.size(); i += 2) {
+            for (int tableMb : {0, 1}) {
+                std::string answers[2];
+                for (int counting : {0, 1}) {
+                    GameState g;
+                    ASSERT_TRUE(setUpBenchPosition(g, set.rules(), set.positions[i], nullptr));
+                    g.search.tableMb = tableMb;
+                    g.searchDepth = depth;
+                    SearchStats stats;
+                    if (counting) g.search.stats = &stats;
+                    Move best;
+                    const i16 score = searchBestMoveFast(g, g.sideToMove, best, 0);
+                    answers[counting] = moveText(best) + " " + std::to_string(score) + " " +
+                                        std::to_string(g.ply2MoveCount) + " " + std::to_string(g.movesTried);
+                }
+                EXPECT_EQ(answers[0], answers[1])
+                    << set.rules().programName << " position " << i << ", table " << tableMb << " MB";
+            }
+        }
+    }
 }
 
 // Every root move loses the king: the threads search below -9001 (Black:

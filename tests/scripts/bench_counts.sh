@@ -4,7 +4,7 @@
 # enough to overflow print the same counts. The slow-boards bench replays
 # KIVO's game to its slow board and finds the same answer on 1 and on 4
 # threads.
-# tools: awk grep
+# tools: grep
 set -u
 build=${1:?usage: bench_counts.sh BUILD_DIR}
 bench="$build/tools/kivo-bench"
@@ -17,7 +17,9 @@ for run in 1 2; do
     "$bench" --search fast --max-depth 1 --program talmiro --hash-mb 1 >"$work/run$run.txt" ||
         fail "kivo-bench ended with $?"
     # program, position, depth, move, score and the fast search's nodes
-    awk '$1 == "talmiro" { print $1, $2, $3, $4, $5, $8 }' "$work/run$run.txt" >"$work/counts$run.txt"
+    while read -r program position depth move score _ _ nodes _; do
+        [ "$program" = talmiro ] && echo "$program $position $depth $move $score $nodes"
+    done <"$work/run$run.txt" >"$work/counts$run.txt"
 done
 [ -s "$work/counts1.txt" ] || fail "no rows in the bench's output"
 cmp -s "$work/counts1.txt" "$work/counts2.txt" || fail "two runs print other counts: $(diff "$work/counts1.txt" "$work/counts2.txt" | head -n4)"
