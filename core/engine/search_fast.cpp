@@ -316,6 +316,7 @@ private:
         oc.table = c.table;
         oc.salt = searchSalt(og, oc.depth, c.rootWhite);
         oc.worker = true;  // never works out the count: its values are only a guess
+        oc.pool = c.pool;  // the helpers share its nodes while they wait for the root moves
         int most = W ? -Inf - 1 : Inf, pick = 0;
         for (int k = -1; k < l.n; ++k) {
             const int i = k < 0 ? guess : k;

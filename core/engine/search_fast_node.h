@@ -413,7 +413,7 @@ inline void childWindow(int lo, int hi, int best, bool allLose, int& cl, int& ch
 // the best of the results above their window's lower edge, or the bound at
 // a cut, as in the sequential loop.
 
-constexpr int SplitDepthLeft = 4;
+constexpr int SplitDepthLeft = 3;
 
 // What each thread of a split does: takes the next move until none is left
 // or the split stops.
@@ -471,6 +471,9 @@ template <int N, bool W>
     sp.hash = c.hash;
     sp.occ[0] = c.occ[0];
     sp.occ[1] = c.occ[1];
+    sp.depth = c.depth;
+    sp.salt = c.salt;
+    sp.margin = c.margin;
     sp.count = c.g.ply2MoveCount;
     sp.ply = ply;
     sp.lo = lo;
