@@ -43,8 +43,9 @@ NextKey peekKey(const FuzzHost& h) {
     return k;
 }
 
+// Key tests come in polling loops (a turn, the closing scene's every step):
+// the game is checked at the key reads, the state lines and the searches.
 bool fuzzKeyWaiting(Platform& p) {
-    checkCalls(p);
     const FuzzHost& h = hostOf(p);
     const NextKey k = peekKey(h);
     return k.typedAhead && h.nowMs >= h.lastDeliveryMs + k.pauseMs;
@@ -89,6 +90,23 @@ bool inSet(i16 code, const VariantRules& r) {
     for (const PromotionChoice& c : r.promotionChoices)
         if (a == c.code) return true;
     return false;
+}
+
+// inSet for every code, worked out once for the rules (the squares are
+// checked at every key).
+struct CodeSet {
+    const VariantRules* rules = nullptr;
+    bool member[65536]{};
+    bool has(i16 code) const { return member[static_cast<uint16_t>(code)]; }
+};
+
+const CodeSet& codeSetOf(const VariantRules& r) {
+    static CodeSet set;
+    if (set.rules != &r) {
+        set.rules = &r;
+        for (int c = -32768; c <= 32767; ++c) set.member[static_cast<uint16_t>(c)] = inSet(static_cast<i16>(c), r);
+    }
+    return set;
 }
 
 // A small JSON reader that only says whether the text is well formed.
@@ -205,6 +223,10 @@ void startFuzzHost(Platform& p, FuzzHost& h, const uint8_t* data, size_t size) {
     p.graphicsMode = false;
     p.run.hasSeed = true;
     p.run.seed = 1;
+    p.run.searchTableMb = 1;  // the searches of depth 2 use none: a small one is made
+    // The animations are most of a run's time and tell the fuzzer nothing
+    // about the game.
+    p.run.animate = false;
     p.screen.offScreenHook = &offScreen;
     p.host = &h;
     p.ops = HostOps{.keyWaiting = fuzzKeyWaiting,
@@ -216,16 +238,17 @@ void startFuzzHost(Platform& p, FuzzHost& h, const uint8_t* data, size_t size) {
 
 void checkSquaresAndClocks(const GameState& g) {
     const VariantRules& r = *g.rules;
+    const CodeSet& set = codeSetOf(r);
     for (int f = 1; f <= MaxBoardSide; ++f)
         for (int k = 1; k <= MaxBoardSide; ++k) {
-            const i16 code = g.position.at(f, k);
+            const i16 code = g.position.squares[f - 1][k - 1];
             const bool onBoard = f <= r.boardSide && k <= r.boardSide;
-            if (onBoard ? !inSet(code, r) : code != EmptyCode) {
+            if (onBoard ? !set.has(code) : code != EmptyCode) {
                 std::fprintf(stderr, "code %d at file %d rank %d\n", code, f, k);
                 violation(onBoard ? "a square code outside the program's set" : "a piece off the board");
             }
         }
-    for (const ClockTime* c : {&g.whiteClock, &g.blackClock})
+    for (const ClockTime* c : {&g.clocks.whiteClock, &g.clocks.blackClock})
         if (c->minutes > 99 || c->seconds > 59) {
             std::fprintf(stderr, "clock %u:%u\n", unsigned{c->minutes}, unsigned{c->seconds});
             violation("a clock outside 0:00..99:59");

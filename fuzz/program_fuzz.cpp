@@ -1,5 +1,7 @@
 // A whole program driven by the fuzz bytes as keys (see fuzz_host.h), with
-// its search held to depth 2 and at most MaxSearches computer moves a run.
+// its search held to depth 2 and at most MaxSearches computer moves a run;
+// the host shows the moves without their animation and leaves the closing
+// scene out (fuzz_host.cpp).
 // Checked besides the host's checks: every search leaves the position and its
 // evaluation word as they were, and the kings sit on their king squares
 // before and after every search and turn.

@@ -57,6 +57,10 @@ def main():
         os.makedirs(os.path.join(outdir, harness), exist_ok=True)
         if harness in ("key_script", "options"):
             data = text.replace("\\0", "\0").encode("latin-1")
+        elif harness in ("engine", "replay_file", "fen"):
+            # the text with \n for a line end (the engine's: the program's
+            # number, then its input)
+            data = text.replace("\\n", "\n").replace("\\0", "\0").encode("latin-1")
         else:
             data = keys(text)
         with open(os.path.join(outdir, harness, name), "wb") as f:

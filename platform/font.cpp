@@ -7,7 +7,7 @@
 namespace kivo {
 namespace {
 
-constexpr const char* kArt[95][8] = {
+constexpr const char* Art[95][8] = {
     // 32 ' '
     {"........", "........", "........", "........", "........", "........", "........", "........"},
     // 33 '!'
@@ -214,18 +214,18 @@ struct FontTable {
 constexpr FontTable buildFont() {
     FontTable t{};
     for (int g = 0; g < 95; ++g)
-        for (int r = 0; r < 8; ++r) t.rows[g][r] = rowBits(kArt[g][r]);
+        for (int r = 0; r < 8; ++r) t.rows[g][r] = rowBits(Art[g][r]);
     return t;
 }
 
-constexpr FontTable kFont = buildFont();
-static_assert(kFont.rows['A' - 32][0] == 0x30, "the art is read left to right");
+constexpr FontTable Font = buildFont();
+static_assert(Font.rows['A' - 32][0] == 0x30, "the art is read left to right");
 
 }  // namespace
 
 const uint8_t font8x8[95][8] = {
-#define KIVO_GLYPH(n) {kFont.rows[n][0], kFont.rows[n][1], kFont.rows[n][2], kFont.rows[n][3], \
-                       kFont.rows[n][4], kFont.rows[n][5], kFont.rows[n][6], kFont.rows[n][7]}
+#define KIVO_GLYPH(n) {Font.rows[n][0], Font.rows[n][1], Font.rows[n][2], Font.rows[n][3], \
+                       Font.rows[n][4], Font.rows[n][5], Font.rows[n][6], Font.rows[n][7]}
 #define KIVO_GLYPHS5(n) KIVO_GLYPH(n), KIVO_GLYPH(n + 1), KIVO_GLYPH(n + 2), KIVO_GLYPH(n + 3), KIVO_GLYPH(n + 4)
     KIVO_GLYPHS5(0),  KIVO_GLYPHS5(5),  KIVO_GLYPHS5(10), KIVO_GLYPHS5(15), KIVO_GLYPHS5(20),
     KIVO_GLYPHS5(25), KIVO_GLYPHS5(30), KIVO_GLYPHS5(35), KIVO_GLYPHS5(40), KIVO_GLYPHS5(45),

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -34,6 +35,15 @@ struct ExitRequest {
     explicit ExitRequest(ExitCode c) : code(exitStatus(c)) {}
     explicit ExitRequest(int status) : code(status) {}
 };
+
+// How a run that ended with this status cut off its game, in the PGN
+// comment of the game: "the key script ran out", "SIGTERM", ...
+std::string runEndText(int status);
+// A game in progress (GameText::SoFar) as it is kept when the run ends
+// before it: the text so far, a comment saying how the game was cut off
+// ("{game cut off: window closed}", joined to a comment that ends the text
+// so far) and the result "*". Empty for a game without a move.
+std::string cutOffGame(std::string_view soFar, std::string_view how);
 
 // The game's control flow; returns the program's exit status.
 using GameMain = std::function<int(Platform& p)>;

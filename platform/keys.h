@@ -26,7 +26,7 @@ struct NamedKey {
     constexpr std::string_view bytes() const { return {code, length}; }
 };
 
-inline constexpr NamedKey kNamedKeys[] = {
+inline constexpr NamedKey NamedKeys[] = {
     {"up", {Extended, Up}, 2},    {"down", {Extended, Down}, 2}, {"left", {Extended, Left}, 2},
     {"right", {Extended, Right}, 2}, {"enter", {Enter, 0}, 1},     {"esc", {Esc, 0}, 1},
     {"bs", {Backspace, 0}, 1},
@@ -34,7 +34,7 @@ inline constexpr NamedKey kNamedKeys[] = {
 
 // The key of that name; null when none has it.
 constexpr const NamedKey* keyNamed(std::string_view name) {
-    for (const NamedKey& k : kNamedKeys)
+    for (const NamedKey& k : NamedKeys)
         if (k.name == name) return &k;
     return nullptr;
 }
@@ -42,7 +42,7 @@ constexpr const NamedKey* keyNamed(std::string_view name) {
 // The named key of these bytes (one byte, or an arrow's two); null when the
 // bytes have no name.
 constexpr const NamedKey* keyOfBytes(std::string_view bytes) {
-    for (const NamedKey& k : kNamedKeys)
+    for (const NamedKey& k : NamedKeys)
         if (k.bytes() == bytes) return &k;
     return nullptr;
 }

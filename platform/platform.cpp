@@ -1,6 +1,8 @@
 // The platform calls of the game, passed on to the host.
 #include "platform/platform.h"
 
+#include <cstdio>
+
 #include "platform/keys.h"
 
 namespace kivo {
@@ -77,6 +79,12 @@ TimeOfDay timeOfDayAt(long long msSinceMidnight) {
     t.seconds = static_cast<uint16_t>(ms / 1000 % 60);
     t.hundredths = static_cast<uint16_t>(ms / 10 % 100);
     return t;
+}
+
+std::string pgnDate(int year, int month, int day) {
+    char date[40];
+    std::snprintf(date, sizeof date, "%04d.%02d.%02d", year, month, day);
+    return date;
 }
 
 }  // namespace kivo

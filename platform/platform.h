@@ -18,6 +18,10 @@ struct TimeOfDay {
 
 struct Platform;
 
+// What a game's PGN text is: the whole of a finished game, or the game in
+// progress as far as it went.
+enum class GameText { Finished, SoFar };
+
 struct HostOps {
     bool (*keyWaiting)(Platform&) = nullptr;
     int (*readKey)(Platform&) = nullptr;  // blocks until a key; 0..255
@@ -44,12 +48,20 @@ struct RunSettings {
     std::string startFen;
     int startFenLevel = 0;      // 0: the level is asked
     std::string startComputer;  // "white", "black", "both" or "": the side to move
-    // Keeping games (--pgn): the host's sink for every finished game as PGN
-    // text, with its own context; null: no game is kept. gameDate is the date
-    // the games carry ("????.??.??" where the host keeps no calendar).
-    void (*keepGame)(Platform&, std::string_view pgn) = nullptr;
+    // Keeping games (--pgn): the host's sink for the games as PGN text, with
+    // its own context; null: no game is kept. A finished game comes once, the
+    // moment it ends. The game in progress comes after each of its moves, as
+    // far as it went (with [Result "*"] and no result after its moves), each
+    // time in place of the one before: when the run ends before the game,
+    // the host writes it with a note of how the run ended (cutOffGame,
+    // platform/host.h). gameDate is the date the games carry ("????.??.??"
+    // where the host keeps no calendar).
+    void (*keepGame)(Platform&, std::string_view pgn, GameText text) = nullptr;
     void* keepGameContext = nullptr;
     std::string gameDate = "????.??.??";
+    // False where no one sees the run (the fuzz host): moves appear without
+    // their animation and sparkles, and the closing scene is left out.
+    bool animate = true;
     // A layer between the game and the host's ops (recording or replaying
     // keys, --record and --replay): its own data; the host's ops it wraps are
     // kept in it.
@@ -60,6 +72,9 @@ struct Platform {
     Screen screen;
     Console console;
     bool graphicsMode = false;  // what is shown: the screen (true) or the console
+    // The game ended on a farewell for the player to read: a window keeps
+    // the last screen until a key is pressed.
+    bool holdLastScreen = false;
     HostOps ops{};
     void* host = nullptr;       // the host's own data
     RunSettings run;
@@ -92,5 +107,7 @@ TimeOfDay timeOfDayAt(long long msSinceMidnight);
 // The seed of the game's generator: --seed when given, else from the time of
 // day (hundredths since midnight, read from the host).
 uint32_t startSeed(Platform& p);
+// A day as the games' Date tag writes it: "2024.03.09".
+std::string pgnDate(int year, int month, int day);
 
 }  // namespace kivo

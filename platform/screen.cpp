@@ -1,4 +1,5 @@
 // The drawing primitives on the 640x480 pixel array.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -50,6 +51,11 @@ void drawLine(Screen& s, int x1, int y1, int x2, int y2) {
     if ((steep && y1 > y2) || (!steep && x1 > x2)) {
         std::swap(x1, x2);
         std::swap(y1, y2);
+    }
+    // A flat line on the screen (most of what a board is) as one run.
+    if (y1 == y2 && onScreen(x1, y1) && onScreen(x2, y2)) {
+        std::fill(&s.pixels[y1][x1], &s.pixels[y1][x2] + 1, static_cast<uint8_t>(s.colour & 15));
+        return;
     }
     const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
@@ -106,7 +112,9 @@ void floodFill(Screen& s, int x, int y, int borderColour) {
     struct Seed {
         int x, y;
     };
-    std::vector<Seed> stack{{x, y}};
+    // The seeds still to fill; the list's room is kept from fill to fill.
+    static thread_local std::vector<Seed> stack;
+    stack.assign(1, Seed{x, y});
     while (!stack.empty()) {
         const Seed seed = stack.back();
         stack.pop_back();

@@ -3,14 +3,15 @@
 # time, two at a time, from the seed corpus in fuzz/seeds.tsv plus whatever
 # earlier runs added to build/fuzz/corpus/HARNESS.
 #   fuzz.sh [HARNESS|all] [SECONDS] [LIBFUZZER-OPTION...]
-# HARNESS: key_script options setup_dialog kivo kivopos talmiro zorvik.
+# HARNESS: key_script options replay_file fen setup_dialog engine kivo
+# kivopos talmiro zorvik.
 # SECONDS defaults to 30. FUZZ_JOBS sets how many run at once (default 2).
 # A finding (crash, broken invariant, leak, time-out) is written to
 # build/fuzz/findings/HARNESS/ and makes the exit code 1. Prints, for every
 # harness, its executions and executions per second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-all=(key_script options setup_dialog kivo kivopos talmiro zorvik)
+all=(key_script options replay_file fen setup_dialog engine kivo kivopos talmiro zorvik)
 which="${1:-all}"
 seconds="${2:-30}"
 shift $(( $# < 2 ? $# : 2 ))

@@ -15,16 +15,21 @@ play_pkgs=(cmake g++ make libsdl2-dev libpng-dev)
 # (script), and Python for the window close request (the window smoke test);
 # desktop-entry and manual-page checks (the install test); the largest
 # resident size of a run (tools/headless_memory.sh); stockfish for the mate
-# check of tools/kivopos_mates.py.
+# check of tools/kivopos_mates.py; small file systems mounted for a full
+# disk and a read-only folder (the output failure test).
 test_pkgs=(libgtest-dev xvfb xauth xdotool openbox x11-utils x11-apps bsdutils imagemagick python3
-           desktop-file-utils man-db time stockfish)
+           desktop-file-utils man-db time stockfish mount)
 # The pages: emscripten builds them, headless Chromium runs them (driven
 # from Node with playwright-core, installed by npm from tests/web's lock).
 test_pkgs+=(emscripten chromium nodejs)
 # The readers that check the kept games: pgn-extract, Fairy-Stockfish (the
-# 6x6 game's moves) and an npm PGN parser (installed below from
-# tests/pgn/package-lock.json).
+# 6x6 game's moves) and two npm readers, a PGN parser and chess.js
+# (installed below from tests/pgn/package-lock.json).
 test_pkgs+=(pgn-extract fairy-stockfish)
+# The engine mode's clients: polyglot (the UCI-to-XBoard adaptor) and XBoard
+# under Xvfb; chess.js from npm (tests/clients/package-lock.json) checks the
+# moves.
+test_pkgs+=(polyglot xboard)
 # npm: Debian's package, unless the installed Node brings its own (and
 # conflicts with it).
 command -v npm >/dev/null 2>&1 || test_pkgs+=(npm)
@@ -62,8 +67,12 @@ for p in "${pkgs[@]}"; do
 done
 # The tests' npm packages, at the versions of the lock file.
 npm_packages() {
-  if [ "$mode" = test ] && [ ! -d "$root/tests/pgn/node_modules/@mliebelt/pgn-parser" ]; then
+  if [ "$mode" = test ] && { [ ! -d "$root/tests/pgn/node_modules/@mliebelt/pgn-parser" ] ||
+                             [ ! -d "$root/tests/pgn/node_modules/chess.js" ]; }; then
     (cd "$root/tests/pgn" && npm ci --no-audit --no-fund)
+  fi
+  if [ "$mode" = test ] && [ ! -d "$root/tests/clients/node_modules/chess.js" ]; then
+    (cd "$root/tests/clients" && npm ci --no-audit --no-fund)
   fi
 }
 if [ ${#missing[@]} -eq 0 ]; then

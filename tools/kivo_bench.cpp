@@ -177,20 +177,20 @@ Outcome runSearch(const BenchSet& set, const BenchPosition& bp, int depth, const
     if (!setUpBenchPosition(g, set.rules(), bp, &bad)) fail("bad position", bad);
     seedRng(g.rng, opt.seed);
     g.searchDepth = wrap16(depth);
-    g.search.threads = opt.threads;
-    g.search.tableMb = opt.hashMb;
-    g.searchTable = table;
+    g.settings.search.threads = opt.threads;
+    g.settings.search.tableMb = opt.hashMb;
+    g.engine.searchTable = table;
     const Position before = g.position;
     Outcome o;
     const auto t0 = std::chrono::steady_clock::now();
     o.score = kind.search(g, g.sideToMove, o.best, 0);
     o.seconds = secondsSince(t0);
-    table = g.searchTable;
+    table = g.engine.searchTable;
     if (!(g.position == before)) fail("the search changed the position", bp.name);
-    o.nodes = g.movesTried;
+    o.nodes = g.engine.movesTried;
     o.position = g.position;
     o.rng = g.rng.state;
-    o.ply2MoveCount = g.ply2MoveCount;
+    o.ply2MoveCount = g.engine.ply2MoveCount;
     return o;
 }
 
@@ -305,29 +305,30 @@ struct GameRun {
 GameRun playGame(const VariantRules& rules, uint32_t seed, const BenchOptions& opt, int threads,
                  std::shared_ptr<SearchTable>& table) {
     GameState g = autoplayStart(rules, rules.maxLevel, seed);
-    g.search.threads = threads;
-    g.search.tableMb = opt.hashMb;
-    g.searchTable = table;
+    g.settings.search.threads = threads;
+    g.settings.search.tableMb = opt.hashMb;
+    g.engine.searchTable = table;
     GameRun run;
     std::vector<double>& times = run.times;
     for (int half = 0; half < opt.gameMoves && !g.gameOver; ++half) {
         Move best{};
         const auto t0 = std::chrono::steady_clock::now();
-        const uint64_t applied = g.movesTried;
+        const uint64_t applied = g.engine.movesTried;
         const i16 score = searchBestMove(g, g.sideToMove, best, 0);
         times.push_back(secondsSince(t0));
-        run.nodes.push_back(g.movesTried - applied);
+        run.nodes.push_back(g.engine.movesTried - applied);
         if (opt.slow > 0 && times.back() > opt.slow)
             std::printf("slow %s seed %u half-move %d: %.3f s, depth %d, %llu moves applied\n", rules.programName,
                         seed, half, times.back(), g.searchDepth,
-                        static_cast<unsigned long long>(g.movesTried - applied));
+                        static_cast<unsigned long long>(g.engine.movesTried - applied));
         Rng next = g.rng;  // a copy: the game's generator goes on untouched
         run.decisions.push_back(moveText(best) + " " + std::to_string(score) + " " +
-                                std::to_string(g.ply2MoveCount) + " " + std::to_string(randomInt(next, 30000)));
+                                std::to_string(g.engine.ply2MoveCount) + " " +
+                                std::to_string(randomInt(next, 30000)));
         if (best.fromRank == 0) break;
         playAutoplayMove(g, best, score);
     }
-    table = g.searchTable;
+    table = g.engine.searchTable;
     return run;
 }
 
@@ -402,8 +403,8 @@ const SlowBoard kSlowBoards[] = {
 // half-move, its moves found on the given threads (the same on any number).
 GameState replayTo(const VariantRules& rules, uint32_t seed, int halfMove, const BenchOptions& opt, int threads) {
     GameState g = autoplayStart(rules, rules.maxLevel, seed);
-    g.search.threads = threads;
-    g.search.tableMb = opt.hashMb;
+    g.settings.search.threads = threads;
+    g.settings.search.tableMb = opt.hashMb;
     for (int half = 0; half < halfMove && !g.gameOver; ++half) {
         Move best{};
         const i16 score = searchBestMove(g, g.sideToMove, best, 0);
@@ -437,21 +438,21 @@ struct BoardRun {
 // stats, the counts of what the search did.
 BoardRun searchOnce(const GameState& at, int threads, const BenchOptions& opt, SearchStats* stats) {
     GameState g = at;
-    g.search.threads = threads;
-    g.search.stats = stats;
-    g.searchTable = nullptr;
+    g.settings.search.threads = threads;
+    g.settings.search.stats = stats;
+    g.engine.searchTable = nullptr;
     if (opt.hashMb > 0) {
-        g.searchTable = std::make_shared<SearchTable>(opt.hashMb);
-        g.searchTable->clear();
+        g.engine.searchTable = std::make_shared<SearchTable>(opt.hashMb);
+        g.engine.searchTable->clear();
     }
-    g.movesTried = 0;
+    g.engine.movesTried = 0;
     Move best{};
     const auto t0 = std::chrono::steady_clock::now();
     const i16 score = searchBestMove(g, g.sideToMove, best, 0);
     BoardRun run;
     run.seconds = secondsSince(t0);
-    run.nodes = g.movesTried;
-    run.decision = moveText(best) + " " + std::to_string(score) + " " + std::to_string(g.ply2MoveCount);
+    run.nodes = g.engine.movesTried;
+    run.decision = moveText(best) + " " + std::to_string(score) + " " + std::to_string(g.engine.ply2MoveCount);
     return run;
 }
 

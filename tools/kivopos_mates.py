@@ -7,13 +7,20 @@ moves that mate that fast, runs KIVOPOS headless on each with --fen at a level,
 and checks its key move against stockfish's set:
 
     tools/kivopos_mates.py BUILD_DIR [--ones N] [--twos N] [--seed S] [--jobs J]
+                           [--save FILE | --load FILE]
 
-Mates in one are run at levels 2 and 4, mates in two at level 4 (where a key
-move that mates in one or in two counts as a real mate). Prints a line
-of counts per run and every failure (real mates, stalemates, other moves, mates
-not seen); exits 1 when any key move is not a real mate. With --save FILE the
+Mates in one are run at levels 2, 4 and 5, mates in two at levels 4 and 5
+(where a key move that mates in one or in two counts as a real mate). Prints
+a line of counts per run and every failure (real mates, stalemates, other
+moves, mates not seen); at level 5 also the mates that level 4 finds and
+level 5 misses and the key moves that differ from level 4's. A key move that
+chess refutes only by an underpromotion, and that mates when pawns become
+queens (KIVOPOS's only promotion), counts apart as a mate with queen
+promotions only. Exits 1 when any other key move is not a real mate or
+level 5 misses a mate of level 4. With --save FILE the
 positions and stockfish's sets are written as lines "FEN;one|two;moves that mate
-in one;moves that mate in one or two".
+in one;moves that mate in one or two"; --load FILE checks the positions of
+such a file instead of finding new ones.
 """
 import argparse
 import concurrent.futures
@@ -54,10 +61,13 @@ class Stockfish:
             if line.startswith(word):
                 return lines
 
-    def mate_in(self, fen, depth):
-        """n when the side to move mates in n moves, else None."""
+    def position(self, fen, moves=""):
+        self.send("position fen " + fen + (" moves " + moves if moves else ""))
+
+    def mate_in(self, fen, depth, moves=""):
+        """n when the side to move (after the moves) mates in n moves, else None."""
         self.send("ucinewgame")
-        self.send("position fen " + fen)
+        self.position(fen, moves)
         self.send("go depth %d" % depth)
         lines = self.wait_for("bestmove")
         scored = [l.split() for l in lines if " score " in l and " pv " in l]
@@ -67,8 +77,8 @@ class Stockfish:
         i = w.index("score")
         return int(w[i + 2]) if w[i + 1] == "mate" and int(w[i + 2]) > 0 else None
 
-    def legal_moves(self, fen):
-        self.send("position fen " + fen)
+    def legal_moves(self, fen, moves=""):
+        self.position(fen, moves)
         self.send("go perft 1")
         lines = self.wait_for("Nodes searched")
         return [l.split(":")[0] for l in lines if ":" in l and not l.startswith("Nodes")]
@@ -85,6 +95,13 @@ class Stockfish:
         last = [l for l in lines if " score " in l][-1].split()
         i = last.index("score")
         return 2 if last[i + 1:i + 3] == ["mate", "-1"] else None
+
+    def mates_with_queens_only(self, fen, move):
+        """Whether every answer to the move, a pawn of the other side promoting
+        to a queen only (as every promotion does in KIVOPOS), is met by a mate
+        at once."""
+        answers = [m for m in self.legal_moves(fen, move) if m[4:] in ("", "q")]
+        return bool(answers) and all(self.mate_in(fen, 4, move + " " + m) == 1 for m in answers)
 
     def mating_moves(self, fen):
         """The moves that mate at once, and those that mate in one or two."""
@@ -209,30 +226,54 @@ def matches(kivopos_move, stockfish_move):
     return stockfish_move[:4] == kivopos_move and stockfish_move[4:] in ("", "q")
 
 
-def check(sf, binary, positions, level, what, jobs):
+def check(sf, binary, positions, level, what, jobs, against=None):
+    """The counts of one level's run; with against (the key moves of level 4
+    on the same positions) also the mates level 4 finds and this level
+    misses, and the key moves that differ from level 4's. Returns whether
+    every key move is a real mate (and none is missed), and the key moves."""
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         results = list(pool.map(lambda p: run_kivopos(binary, p[0], level), positions))
-    counts = {"real mates": 0, "stalemates": 0, "other moves": 0, "mates not seen": 0}
+    counts = {"real mates": 0, "mates only with queen promotions": 0, "stalemates": 0, "other moves": 0,
+              "mates not seen": 0}
     failures = []
+    real = []
     for (fen, sets), (move, score) in zip(positions, results):
-        # Level 4 sees mates in two also where a mate in one exists.
+        # Levels 4 and 5 see mates in two also where a mate in one exists.
         keys = sets[0] if level < 4 else sets[1]
-        if any(matches(move, k) for k in keys):
+        real.append(any(matches(move, k) for k in keys))
+        if real[-1]:
             counts["real mates"] += 1
             continue
         if abs(score) < 9000:
             kind = "mates not seen"
+        elif level >= 4 and move and sf.mates_with_queens_only(fen, move):
+            # Chess refutes it by an underpromotion, which KIVOPOS does not have.
+            counts["mates only with queen promotions"] += 1
+            failures.append("  mate only with queen promotions: %s, level %d played %s; chess's mates: %s"
+                            % (fen, level, move, " ".join(keys)))
+            continue
         else:
             end = sf.after(fen, move) if move else None
             kind = "stalemates" if end == "stalemate" else "other moves"
         counts[kind] += 1
         failures.append("  %s: %s, level %d played %s (lastScore %d); mates: %s"
                         % (kind, fen, level, move or "nothing", score, " ".join(keys)))
-    print("%d %s at level %d: %s" % (len(positions), what, level,
-                                     ", ".join("%d %s" % (n, k) for k, n in counts.items())))
+    line = ", ".join("%d %s" % (n, k) for k, n in counts.items())
+    missed = 0
+    if against:
+        moves4, real4 = against
+        missed = sum(1 for r4, r in zip(real4, real) if r4 and not r)
+        other = sum(1 for m4, (m, _) in zip(moves4, results) if m4 != m)
+        line += "; %d missed where level 4 mates, %d key moves other than level 4's" % (missed, other)
+        for (fen, _), m4, (m, score) in zip(positions, moves4, results):
+            if m4 != m:
+                failures.append("  other than level 4: %s, level 4 played %s, level %d %s (lastScore %d)"
+                                % (fen, m4 or "nothing", level, m or "nothing", score))
+    print("%d %s at level %d: %s" % (len(positions), what, level, line))
     for f in failures:
         print(f)
-    return counts["real mates"] == len(positions)
+    good = counts["real mates"] + counts["mates only with queen promotions"] == len(positions) and missed == 0
+    return good, ([m for m, _ in results], real)
 
 
 def main():
@@ -243,17 +284,30 @@ def main():
     a.add_argument("--seed", type=int, default=1)
     a.add_argument("--jobs", type=int, default=4)
     a.add_argument("--save")
+    a.add_argument("--load")
     args = a.parse_args()
     binary = os.path.join(args.build_dir, "programs", "kivopos", "kivopos")
-    sf, ones, twos = find_mates(args.ones, args.twos, args.seed)
+    if args.load:
+        sf, ones, twos = Stockfish(), [], []
+        with open(args.load) as f:
+            for line in f:
+                fen, kind, one, upto_two = line.rstrip("\n").split(";")
+                (ones if kind == "one" else twos).append((fen, (one.split(), upto_two.split())))
+    else:
+        sf, ones, twos = find_mates(args.ones, args.twos, args.seed)
     if args.save:
         with open(args.save, "w") as f:
             for kind, positions in (("one", ones), ("two", twos)):
                 for fen, (one, upto_two) in positions:
                     f.write("%s;%s;%s;%s\n" % (fen, kind, " ".join(one), " ".join(upto_two)))
-    ok = check(sf, binary, ones, 2, "mates in one", args.jobs)
-    ok &= check(sf, binary, ones, 4, "mates in one", args.jobs)
-    ok &= check(sf, binary, twos, 4, "mates in two", args.jobs)
+    ok = True
+    for positions, what, levels in ((ones, "mates in one", (2, 4, 5)), (twos, "mates in two", (4, 5))):
+        level4 = None
+        for level in levels:
+            good, keys = check(sf, binary, positions, level, what, args.jobs, level4 if level == 5 else None)
+            ok &= good
+            if level == 4:
+                level4 = keys
     return 0 if ok else 1
 
 

@@ -28,43 +28,43 @@ constexpr Shape shape(Point start, const Step (&path)[N], Point seed) {
     return Shape{start, path, N, {seed, {}}, 1};
 }
 
-constexpr Step kRookPath[] = {
+constexpr Step RookPath[] = {
     {5, 0},  {0, 5},  {5, 0},  {0, -5}, {5, 0},   {0, 5}, {5, 0},  {0, -5},
     {5, 0},  {0, 8},  {-5, 5}, {0, 7},  {2, 5},   {5, 0}, {0, 5},  {-30, 0},
     {0, -5}, {5, 0},  {2, -5}, {0, -7}, {-5, -5}, {0, -8},
 };
-constexpr Step kKingPath[] = {
+constexpr Step KingPath[] = {
     {0, 26}, {30, 0}, {0, -26}, {-7, 10}, {-6, -8}, {0, -3}, {4, 0},  {0, -4}, {-4, 0},
     {0, -4}, {-4, 0}, {0, 4},   {-4, 0},  {0, 4},   {4, 0},  {0, 3},  {-6, 8}, {-7, -10},
 };
-constexpr Step kQueenPath[] = {
+constexpr Step QueenPath[] = {
     {7, 30}, {16, 0}, {7, -30}, {-8, 15}, {-2, -15}, {-5, 14}, {-5, -14}, {-2, 15}, {-8, -15},
 };
-constexpr Step kPawnPath[] = {
+constexpr Step PawnPath[] = {
     {22, 0}, {0, -4}, {-3, 0}, {0, -3},  {-5, 0}, {0, -7}, {3, -3}, {0, -3}, {-1, -3}, {-3, -2},
     {-4, 0}, {-3, 2}, {-1, 3}, {0, 3},   {3, 3},  {0, 7},  {-5, 0}, {0, 3},  {-3, 0},  {0, 4},
 };
-constexpr Step kKnightPath[] = {
+constexpr Step KnightPath[] = {
     {23, 0},  {0, -5}, {-2, 0}, {-3, -3}, {3, -6}, {-1, -8}, {-6, -7}, {-5, -1},
     {-2, -4}, {-1, 3}, {-5, -2}, {1, 5},  {-2, 2}, {-3, 10}, {4, 2},   {2, -3},
     {4, -4},  {0, 2},  {-3, 7}, {-1, 4},  {-4, 3}, {0, 5},
 };
-constexpr Step kBishopPath[] = {
+constexpr Step BishopPath[] = {
     {29, 0}, {-1, -4}, {-2, -2}, {-5, -2}, {-1, -3}, {5, -3}, {0, -5}, {-8, -8}, {-2, -5},
     {-1, 0}, {-2, 5},  {-8, 8},  {0, 5},   {5, 3},   {-1, 3}, {-5, 2}, {-2, 2},  {-1, 4},
 };
 
-constexpr Shape kRook = shape({12, 10}, kRookPath, {28, 26});
-constexpr Shape kWhiteKing = shape({10, 16}, kKingPath, {26, 36});
-constexpr Shape kBlackKing = shape({11, 16}, kKingPath, {27, 36});
-constexpr Shape kWhiteQueen = shape({10, 10}, kQueenPath, {26, 30});
-constexpr Shape kBlackQueen = shape({11, 10}, kQueenPath, {27, 30});
-constexpr Shape kPawn = shape({14, 40}, kPawnPath, {30, 34});
-constexpr Shape kWhiteKnight = shape({14, 40}, kKnightPath, {30, 34});
-constexpr Shape kBlackKnight{{14, 40}, kKnightPath, 22, {{14, 25}, {30, 34}}, 2};
-constexpr Shape kBishop = shape({11, 40}, kBishopPath, {27, 34});
+constexpr Shape RookShape = shape({12, 10}, RookPath, {28, 26});
+constexpr Shape WhiteKingShape = shape({10, 16}, KingPath, {26, 36});
+constexpr Shape BlackKingShape = shape({11, 16}, KingPath, {27, 36});
+constexpr Shape WhiteQueenShape = shape({10, 10}, QueenPath, {26, 30});
+constexpr Shape BlackQueenShape = shape({11, 10}, QueenPath, {27, 30});
+constexpr Shape PawnShape = shape({14, 40}, PawnPath, {30, 34});
+constexpr Shape WhiteKnightShape = shape({14, 40}, KnightPath, {30, 34});
+constexpr Shape BlackKnightShape{{14, 40}, KnightPath, 22, {{14, 25}, {30, 34}}, 2};
+constexpr Shape BishopShape = shape({11, 40}, BishopPath, {27, 34});
 
-static_assert(sizeof kKnightPath / sizeof kKnightPath[0] == 22);
+static_assert(sizeof KnightPath / sizeof KnightPath[0] == 22);
 
 Screen& screenOf(GameState& g) { return g.platform->screen; }
 
@@ -86,13 +86,13 @@ Point squareCorner(const VariantRules& r, int file, int rank) {
     return {70 + 50 * file, r.boardOriginY - 50 * rank};
 }
 
-int squareColour(int file, int rank) { return (file + rank) % 2 == 0 ? 6 : 7; }
+int squareColour(int file, int rank) { return (file + rank) % 2 == 0 ? Brown : LightGrey; }
 
-void drawText(GameState& g, int x, int y, int colour, std::string_view text) {
+void drawText(GameState& g, Point at, int colour, std::string_view text) {
     Screen& scr = screenOf(g);
     setColour(scr, colour);
     setTextMagnification(scr, 2);
-    outTextXY(scr, x, y, text);
+    outTextXY(scr, at.x, at.y, text);
 }
 
 void drawEmptySquare(GameState& g, int file, int rank) {
@@ -109,19 +109,19 @@ void drawPiece(GameState& g, int file, int rank, i16 code) {
     const int outline = white ? Black : White;
     const int fill = white ? White : Black;
     if (kind == PawnCode) {
-        drawShape(g, file, rank, kPawn, outline, fill);
+        drawShape(g, file, rank, PawnShape, outline, fill);
     } else if (kind == RookCode) {
-        drawShape(g, file, rank, kRook, outline, fill);
+        drawShape(g, file, rank, RookShape, outline, fill);
     } else if (kind == QueenCode) {
-        drawShape(g, file, rank, white ? kWhiteQueen : kBlackQueen, outline, fill);
+        drawShape(g, file, rank, white ? WhiteQueenShape : BlackQueenShape, outline, fill);
     } else if (kind == KingCode) {
         // the king of a finished game (the closing scene's) is light red
         const int kingFill = !white && g.gameOver ? LightRed : fill;
-        drawShape(g, file, rank, white ? kWhiteKing : kBlackKing, outline, kingFill);
+        drawShape(g, file, rank, white ? WhiteKingShape : BlackKingShape, outline, kingFill);
     } else if (kind == r.knightCode) {
-        drawShape(g, file, rank, white ? kWhiteKnight : kBlackKnight, outline, fill);
+        drawShape(g, file, rank, white ? WhiteKnightShape : BlackKnightShape, outline, fill);
     } else if (kind == r.bishopCode) {
-        drawShape(g, file, rank, kBishop, outline, fill);
+        drawShape(g, file, rank, BishopShape, outline, fill);
         Screen& scr = screenOf(g);
         const Point c = squareCorner(r, file, rank);
         setColour(scr, outline);
@@ -155,7 +155,7 @@ void sparkleSquare(GameState& g, int file, int rank, int count) {
         const int y = c.y + 10 + randomInt(g.rng, 30);
         setColour(plat.screen, colour);
         drawCircle(plat.screen, x, y, 4);
-        if (g.soundOn) tone(plat, 300 + randomInt(g.rng, 400));
+        if (g.settings.soundOn) tone(plat, 300 + randomInt(g.rng, 400));
     }
     tone(plat, 0);
 }

@@ -11,11 +11,27 @@ struct Point {
     int x = 0, y = 0;
 };
 
-Point squareCorner(const VariantRules& r, int file, int rank);  // top-left corner
-int squareColour(int file, int rank);  // brown (6) when file + rank is even, else light grey (7)
+// The lines below the board, by the top-left corner of their text (graphics
+// text is 16 pixels a character). The message line and every prompt share one
+// row; each prompt starts where its text stands about the middle of the screen.
+constexpr int MessageRowY = 410;
+constexpr Point MessageLine{180, MessageRowY};      // taunts, "THAT'S ALL, FOLKS!"
+constexpr Point PlayAnotherPrompt{180, MessageRowY};
+constexpr Point ChangeSettingsPrompt{155, MessageRowY};
+constexpr Point PromotionPrompt{225, MessageRowY};
+constexpr Point PressEnterPrompt{230, MessageRowY};
+constexpr Point StatusLine{0, 420};                 // the move number and the last move
+// The two clocks: a green frame each, the time written inside it.
+constexpr int ClockFrameTop = 440, ClockFrameBottom = 475, ClockFrameWidth = 100;
+constexpr int WhiteClockFrameLeft = 170, BlackClockFrameLeft = 370;
+constexpr Point WhiteClockLine{WhiteClockFrameLeft + 13, 450};
+constexpr Point BlackClockLine{BlackClockFrameLeft + 13, 450};
 
-// Graphics text at (x, y) in the given colour (the 8x8 font magnified 2).
-void drawText(GameState& g, int x, int y, int colour, std::string_view text);
+Point squareCorner(const VariantRules& r, int file, int rank);  // top-left corner
+int squareColour(int file, int rank);  // brown when file + rank is even, else light grey
+
+// Graphics text at the point in the given colour (the 8x8 font magnified 2).
+void drawText(GameState& g, Point at, int colour, std::string_view text);
 
 void drawEmptySquare(GameState& g, int file, int rank);
 void drawPiece(GameState& g, int file, int rank, i16 code);  // any other code draws nothing

@@ -2,10 +2,13 @@
 #include <string>
 
 #include "core/display/display.h"
+#include "core/engine/notation.h"
 
 namespace kivo {
 
 namespace {
+
+using namespace colour;
 
 // A computer's quiet move: the piece drains out of its square row by row
 // while a black silhouette of it builds up on the target square.
@@ -15,7 +18,7 @@ void transferAnimation(GameState& g, Move m, i16 code) {
     const Point from = squareCorner(*g.rules, m.fromFile, m.fromRank);
     const Point to = squareCorner(*g.rules, m.toFile, m.toRank);
     const int background = squareColour(m.fromFile, m.fromRank);
-    const int outline = code < 0 ? 15 : 0;
+    const int outline = code < 0 ? White : Black;
 
     // empty the inside of the piece, leaving its outline
     setFillColour(scr, background);
@@ -24,8 +27,8 @@ void transferAnimation(GameState& g, Move m, i16 code) {
     for (int i = 4; i <= 46; ++i) {
         for (int j = 8; j <= 42; ++j) {
             if (getPixel(scr, from.x + j, from.y + i) != background) {
-                putPixel(scr, to.x + j, to.y + i, 0);
-                putPixel(scr, to.x + j - 1, to.y + i - 1, 0);
+                putPixel(scr, to.x + j, to.y + i, Black);
+                putPixel(scr, to.x + j - 1, to.y + i - 1, Black);
             }
             putPixel(scr, from.x + j, from.y + i, background);
             if (j % 3 == 0) delayMs(plat, 1);
@@ -37,10 +40,11 @@ void transferAnimation(GameState& g, Move m, i16 code) {
 
 void showMove(GameState& g, const Position& p, Move m, i16 code) {
     const VariantRules& r = *g.rules;
+    const bool animate = g.platform->run.animate;
     const bool capture = p.at(m.toFile, m.toRank) != EmptyCode;
-    if (capture) sparkleSquare(g, m.toFile, m.toRank, r.captureSparkles);
+    if (capture && animate) sparkleSquare(g, m.toFile, m.toRank, r.captureSparkles);
     const bool keyboardMove = g.humanSide == g.sideToMove;
-    if (keyboardMove || g.gameOver || capture || !r.animateComputerMoves) {
+    if (keyboardMove || g.gameOver || capture || !r.animateComputerMoves || !animate) {
         drawEmptySquare(g, m.fromFile, m.fromRank);
     } else {
         transferAnimation(g, m, code);
@@ -50,16 +54,13 @@ void showMove(GameState& g, const Position& p, Move m, i16 code) {
 
 void drawStatusLine(GameState& g) {
     if (!g.rules->showStatusLine) return;
-    drawText(g, 0, 420, colour::Black, g.statusText);
+    drawText(g, StatusLine, Black, g.texts.statusText);
     const Move& m = g.lastMove;
     std::string text = std::to_string(wrap16(g.halfMoveCount + 2) / 2);
     text += ". ";
-    text += static_cast<char>(96 + m.fromFile);
-    text += static_cast<char>(48 + m.fromRank);
-    text += static_cast<char>(96 + m.toFile);
-    text += static_cast<char>(48 + m.toRank);
-    g.statusText = text;
-    drawText(g, 0, 420, colour::White, g.statusText);
+    text += moveText(m);
+    g.texts.statusText = text;
+    drawText(g, StatusLine, White, g.texts.statusText);
 }
 
 }  // namespace kivo

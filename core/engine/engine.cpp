@@ -53,17 +53,17 @@ i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply) {
 
 void applyLastMinuteRule(GameState& g) {
     // the computer's clock: Black's when the human plays White
-    const ClockTime& clock = g.humanSide ? g.blackClock : g.whiteClock;
-    const i16 limit = g.humanSide ? g.blackLimit : g.whiteLimit;
+    const ClockTime& clock = g.humanSide ? g.clocks.blackClock : g.clocks.whiteClock;
+    const i16 limit = g.humanSide ? g.settings.blackLimit : g.settings.whiteLimit;
     if (g.searchDepth > 1 && wrap16(clock.minutes) == wrap16(limit - 1))
         g.searchDepth = clock.seconds <= 40 ? 2 : 1;
 }
 
 void updateSearchDepth(GameState& g) {
     const VariantRules& r = *g.rules;
-    if (r.depthKeptWithoutTimeLimit && !g.timeLimitOn) return;
-    g.searchDepth = r.openingHalfMoves > 0 && g.halfMoveCount < r.openingHalfMoves ? 1 : g.level;
-    if (g.timeLimitOn) applyLastMinuteRule(g);
+    if (r.depthKeptWithoutTimeLimit && !g.settings.timeLimitOn) return;
+    g.searchDepth = r.openingHalfMoves > 0 && g.halfMoveCount < r.openingHalfMoves ? 1 : g.settings.level;
+    if (g.settings.timeLimitOn) applyLastMinuteRule(g);
 }
 
 void testMateScore(GameState& g) {

@@ -15,7 +15,7 @@ void applyMoveStandard(GameState& g, Position& p, Move m, i16 ply);
 // The program's search on g.position (VariantRules::searchBestMove, or the
 // shared production search). Returns the score (White's view); writes the best
 // move to out only when a node returns its best move.
-// Counts applied moves in g.movesTried and draws root noise from g.rng;
+// Counts applied moves in g.engine.movesTried and draws root noise from g.rng;
 // g.position is left as it was.
 i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply);
 // The straightforward full-width search, kept as the reference. The fast

@@ -19,7 +19,7 @@
 //        access of the generators and the scan throw SquareOutOfBoard when
 //        it leaves 1..N (for tests).
 // The rules' pawnDoubleStep and pawn start ranks are read from g.rules.
-// g.movesTried counts every move the generators apply.
+// g.engine.movesTried counts every move the generators apply.
 #pragma once
 #include <stdexcept>
 
@@ -79,13 +79,14 @@ constexpr bool isEnemy(i16 code) {
 template <int N, class P, bool White, bool PawnCapture = false>
 inline void tryMove(GameState& g, SearchNode& n, int toRank, int toFile, i16 own) {
     const int r = n.pieceRank, f = n.pieceFile;
-    n.savedTarget = square<N, P>(g, toFile, toRank);
     // The move goes to apply from a local: read back from the record it would
     // stall on the stores just made.
     const Move move{n.pieceRank, n.pieceFile, wrap16(toRank), wrap16(toFile)};
+    if (n.ply == 0 && !rootMayTry(g.settings.search, move)) return;
+    n.savedTarget = square<N, P>(g, toFile, toRank);
     n.currentMove = move;
     n.savedEval = g.position.score;
-    ++g.movesTried;
+    ++g.engine.movesTried;
     P::apply(g, g.position, move, n.ply);
     n.moveScore = P::search(g, !White, n.currentMove, wrap16(n.ply + 1));
     if constexpr (PawnCapture) {
@@ -138,22 +139,22 @@ inline void slide(GameState& g, SearchNode& n, int dRank, int dFile, i16 own) {
     }
 }
 
-inline constexpr int kKnightOffsets[8][2] = {{2, 1},  {2, -1}, {-2, 1}, {-2, -1},
+inline constexpr int KnightOffsets[8][2] = {{2, 1},  {2, -1}, {-2, 1}, {-2, -1},
                                              {-1, 2}, {1, 2},  {1, -2}, {-1, -2}};
-inline constexpr int kKingOffsets[8][2] = {{0, -1},  {0, 1},  {-1, 0}, {1, 0},
+inline constexpr int KingOffsets[8][2] = {{0, -1},  {0, 1},  {-1, 0}, {1, 0},
                                            {-1, -1}, {1, 1},  {-1, 1}, {1, -1}};
-inline constexpr int kRookDirections[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-inline constexpr int kWhiteBishopDirections[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-inline constexpr int kBlackBishopDirections[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+inline constexpr int RookDirections[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+inline constexpr int WhiteBishopDirections[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+inline constexpr int BlackBishopDirections[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
 
 template <int N, class P, bool White>
 inline void rookMoves(GameState& g, SearchNode& n, i16 own) {
-    for (const auto& d : kRookDirections) slide<N, P, White>(g, n, d[0], d[1], own);
+    for (const auto& d : RookDirections) slide<N, P, White>(g, n, d[0], d[1], own);
 }
 
 template <int N, class P, bool White>
 inline void bishopMoves(GameState& g, SearchNode& n, i16 own) {
-    const auto& dirs = White ? kWhiteBishopDirections : kBlackBishopDirections;
+    const auto& dirs = White ? WhiteBishopDirections : BlackBishopDirections;
     for (const auto& d : dirs) slide<N, P, White>(g, n, d[0], d[1], own);
 }
 
@@ -185,13 +186,13 @@ void generatePawnMoves(GameState& g, SearchNode& n) {
 template <int N, class P, bool White>
 void generateKnightMoves(GameState& g, SearchNode& n) {
     const i16 own = White ? P::knightCode(g) : wrap16(-P::knightCode(g));
-    gen::stepMoves<N, P, White>(g, n, gen::kKnightOffsets, own);
+    gen::stepMoves<N, P, White>(g, n, gen::KnightOffsets, own);
 }
 
 template <int N, class P, bool White>
 void generateKingMoves(GameState& g, SearchNode& n) {
     constexpr i16 own = White ? KingCode : -KingCode;
-    gen::stepMoves<N, P, White>(g, n, gen::kKingOffsets, own);
+    gen::stepMoves<N, P, White>(g, n, gen::KingOffsets, own);
 }
 
 template <int N, class P, bool White>

@@ -151,9 +151,9 @@ inline int rootNoiseAndHistory(GameState& g, Move m) {
     const VariantRules& r = *g.rules;
     const int halfMoves = g.halfMoveCount;
     int delta = randomInt(g.rng, r.noiseRange) - r.noiseOffset;
-    if (m.fromRank == g.lastBlackMove.toRank && m.fromFile == g.lastBlackMove.toFile)
+    if (m.fromRank == g.engine.lastBlackMove.toRank && m.fromFile == g.engine.lastBlackMove.toFile)
         delta += wrap16(halfMoves / 4);
-    if (m == g.previousBlackMove) delta += halfMoves;
+    if (m == g.engine.previousBlackMove) delta += halfMoves;
     return delta;
 }
 
@@ -234,7 +234,7 @@ void applyMoveImpl(GameState& g, Position& p, Move m, i16 ply) {
     const bool root = !DeepOnly && ply == 0;
 
     // 1-3: the count of ply 2, the two squares, the capture factor
-    if (ply == 2) g.ply2MoveCount = wrap16(g.ply2MoveCount + 1);
+    if (ply == 2) g.engine.ply2MoveCount = wrap16(g.engine.ply2MoveCount + 1);
     const i16 piece = p.at(m.fromFile, m.fromRank);
     const i16 x = p.at(m.toFile, m.toRank);
     const bool white = piece > 0;
@@ -271,8 +271,8 @@ void applyMoveImpl(GameState& g, Position& p, Move m, i16 ply) {
 
     // 10: Black's real moves, the rook of the exchange
     if (real && placed < 0) {
-        g.previousBlackMove = g.lastBlackMove;
-        g.lastBlackMove = m;
+        g.engine.previousBlackMove = g.engine.lastBlackMove;
+        g.engine.lastBlackMove = m;
     }
     if (exchange) {
         p.at(m.fromFile, m.fromRank) = x;

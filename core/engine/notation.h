@@ -1,6 +1,6 @@
-// Positions and moves written as text, for tools and tests: "Ke1 Qd1 Pe2 ke8
-// pd7" places pieces (upper case White, lower case Black; K Q R B N P),
-// "e2e4" is a move.
+// Positions and moves written as text: "Ke1 Qd1 Pe2 ke8 pd7" places pieces
+// (upper case White, lower case Black; K Q R B N P) for tools and tests;
+// "e2e4" is a move, as the status line and KIVOPOS's report show it too.
 #pragma once
 #include <string>
 #include <string_view>

@@ -5,14 +5,14 @@ namespace kivo {
 namespace {
 
 // The tune after every game: eleven notes, each followed by a short silence.
-constexpr ToneNote kEndTune[] = {
+constexpr ToneNote EndTune[] = {
     {443, 600, 10}, {443, 448, 15}, {443, 145, 20}, {443, 600, 10},
     {527, 448, 15}, {497, 145, 20}, {497, 448, 15}, {443, 145, 20},
     {443, 448, 15}, {418, 145, 20}, {443, 600, 0},
 };
 
 // The large board's promotion choices; the first is the default.
-constexpr PromotionChoice kPromotionChoices[] = {
+constexpr PromotionChoice PromotionChoices[] = {
     {'Q', QueenCode, 800}, {'R', RookCode, 400}, {'B', 300, 200}, {'N', 301, 200}};
 
 }  // namespace
@@ -32,8 +32,8 @@ VariantRules baseRules() {
         }
     }
     p.score = 0;
-    r.promotionChoices = kPromotionChoices;
-    r.endTune = kEndTune;
+    r.promotionChoices = PromotionChoices;
+    r.endTune = EndTune;
     return r;
 }
 

@@ -150,7 +150,7 @@ i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
             piece = m.piece;
         }
         const i16 saved = g.position.score;
-        ++g.movesTried;
+        ++g.engine.movesTried;
         applyMoveImpl<N, false>(g, g.position, asMove(m), 0);
         if (c.table) rehash(c, m);
         flipBits(c, m);
@@ -165,7 +165,7 @@ i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
         }
     }
     resolveCount(c);
-    g.ply2MoveCount = c.refCount;
+    g.engine.ply2MoveCount = c.refCount;
     keepRootHint<N, W>(c, c.hash, bestMove);
     out = bestMove;
     return wrap16(best);
@@ -205,8 +205,8 @@ bool leafValuesClearOfTheEdge(const GameState& g, int depth) {
     }
     const int count = std::max(mobility[0], mobility[1]) + 4 * N - 5;
     const int weight = std::max(abs(r.whiteLeafWeight), abs(r.blackLeafWeight));
-    const int bias = std::max({weight * count, abs(wrap16(r.whiteLeafWeight * g.ply2MoveCount)),
-                               abs(wrap16(r.blackLeafWeight * g.ply2MoveCount))});
+    const int bias = std::max({weight * count, abs(wrap16(r.whiteLeafWeight * g.engine.ply2MoveCount)),
+                               abs(wrap16(r.blackLeafWeight * g.engine.ply2MoveCount))});
     const int leafMost = 8999 + oneMove + bias;
     return leafMost + 100 * (depth + 2) < Inf - 100;
 }
@@ -253,7 +253,7 @@ public:
           exact(static_cast<size_t>(moves.n)), states(static_cast<size_t>(threadCount), ctx.g) {
         // the states are copied after the root moves' noise, before any thread runs
         for (auto& e : exact) e.store(NoScore, std::memory_order_relaxed);
-        for (GameState& s : states) s.movesTried = 0;
+        for (GameState& s : states) s.engine.movesTried = 0;
     }
 
     i16 run(Move& out) {
@@ -271,11 +271,11 @@ public:
         if (!merge(true)) merge(false);
         helpers.end();
         c.pool = nullptr;
-        g.movesTried += workerMoves;
+        g.engine.movesTried += workerMoves;
         setBoard(c, rootPosition);
         g.rng = rngAfter[last];
         resolveCount(c);
-        g.ply2MoveCount = c.refCount;
+        g.engine.ply2MoveCount = c.refCount;
         keepRootHint<N, W>(c, rootHash, bestMove);
         out = bestMove;
         return wrap16(best);
@@ -309,7 +309,7 @@ private:
     // only choose which move is searched first.
     int likelyBest(int depth, int guess) {
         GameState og = c.g;
-        og.movesTried = 0;
+        og.engine.movesTried = 0;
         og.searchDepth = wrap16(depth);
         Ctx<N> oc(og, c.rootWhite);
         oc.margin = leafValuesClearOfTheEdge<N>(og, oc.depth);
@@ -329,7 +329,7 @@ private:
                 pick = i;
             }
         }
-        c.g.movesTried += og.movesTried;
+        c.g.engine.movesTried += og.engine.movesTried;
         return pick;
     }
 
@@ -383,7 +383,8 @@ private:
     // every other move's window. Not when it passes, loses its king or read
     // the count of the moves before it.
     void searchLikelyBest() {
-        if (c.g.search.firstMove > 0) likely = c.g.search.firstMove < l.n ? c.g.search.firstMove : 0;
+        if (c.g.settings.search.firstMove > 0)
+            likely = c.g.settings.search.firstMove < l.n ? c.g.settings.search.firstMove : 0;
         else if (c.depth >= 5 && l.n >= 3) likely = guessLikelyBest();
         if (likely == 0) return;
         RootResult& res = results[likely];
@@ -417,7 +418,7 @@ private:
             firstOther = 0;
             b = likelyScore;
         } else {
-            ++g.movesTried;
+            ++g.engine.movesTried;
             enter(c, 0);
             const bool firstLeaf = decided(child[0].score);
             c.probeFired = false;
@@ -513,7 +514,7 @@ private:
             std::this_thread::yield();
         }
         idle.set(false);
-        workerMoves += wg.movesTried;
+        workerMoves += wg.engine.movesTried;
     }
 
     // The merge, in the generation order. A move whose result does not
@@ -539,7 +540,7 @@ private:
                 piece = m.piece;
             }
             last = i;
-            ++g.movesTried;
+            ++g.engine.movesTried;
             int r;
             const RootResult& res = results[i];
             // a result on the near side of its bound proves nothing when the
@@ -610,11 +611,17 @@ template <int N, bool W>
 i16 root(Ctx<N>& c, Move& out) {
     MoveList l;
     generate<N, W>(c, l);
+    if (c.g.settings.search.rootMoves) {
+        int kept = 0;
+        for (int i = 0; i < l.n; ++i)
+            if (rootMayTry(c.g.settings.search, asMove(l.m[i]))) l.m[kept++] = l.m[i];
+        l.n = kept;
+    }
     c.stats.list(0, l.n);
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     const int threads = 1;  // a thread would abort there
 #else
-    const int threads = std::clamp(c.g.search.threads, 1, 64);
+    const int threads = std::clamp(c.g.settings.search.threads, 1, 64);
 #endif
     if (c.depth >= 4 && l.n >= 2) return RootSearch<N, W>(c, l, threads).run(out);
     return rootSequential<N, W>(c, l, out);
@@ -628,11 +635,11 @@ i16 fastSearch(GameState& g, bool whiteToMove, Move& out) {
     c.margin = leafValuesClearOfTheEdge<N>(g, c.depth);
     c.table = c.depth >= 3 ? searchTableOf(g) : nullptr;
     if (c.table) {
-        ++c.table->generation;
+        c.table->startSearch();
         c.hash = boardHash<N>(g.position);
         c.salt = searchSalt(g, c.depth, whiteToMove);
     }
-    c.refCount = g.ply2MoveCount;
+    c.refCount = g.engine.ply2MoveCount;
     return whiteToMove ? root<N, true>(c, out) : root<N, false>(c, out);
 }
 

@@ -20,7 +20,7 @@ i16 searchBestMoveFast(GameState& g, bool whiteToMove, Move& out, i16 ply);
 bool fastSearchApplies(const GameState& g, i16 ply);
 
 // What the fast searches did, ply by ply, summed over every thread and every
-// search while g.search.stats points here (the bench reads it). A listed node
+// search while g.settings.search.stats points here (the bench reads it). A listed node
 // knows all its moves: one that generated its list, or a node above the
 // leaves whose scan went to the end.
 struct SearchStats {

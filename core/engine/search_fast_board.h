@@ -44,10 +44,10 @@ struct Geometry {
                 file[s] = static_cast<int8_t>(f);
                 rank[s] = static_cast<int8_t>(r);
                 cell[s] = static_cast<uint8_t>((f - 1) * 8 + r - 1);
-                for (const auto& o : gen::kKnightOffsets)
+                for (const auto& o : gen::KnightOffsets)
                     if (gen::onBoard<N>(f + o[1], r + o[0]))
                         knight[s][knightCount[s]++] = static_cast<uint8_t>(bitOf<N>(f + o[1], r + o[0]));
-                for (const auto& o : gen::kKingOffsets)
+                for (const auto& o : gen::KingOffsets)
                     if (gen::onBoard<N>(f + o[1], r + o[0]))
                         king[s][kingCount[s]++] = static_cast<uint8_t>(bitOf<N>(f + o[1], r + o[0]));
                 for (int d = 0; d < 8; ++d) {

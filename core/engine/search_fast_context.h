@@ -71,7 +71,7 @@ struct Ctx {
     Pool<N>* pool = nullptr;         // the threads to share nodes with
     SplitPoint<N>* split = nullptr;  // the innermost split this thread works for
     bool usedCarry = false;  // a worker's result read the count of the root moves before it
-    SearchStats stats;       // this context's counts, added to g.search.stats at its end
+    SearchStats stats;       // this context's counts, added to g.settings.search.stats at its end
     // Nodes make their moves in stages where they may (not while counting,
     // which needs every node's moves: the tree is the same either way).
     bool staged;
@@ -79,14 +79,14 @@ struct Ctx {
     explicit Ctx(GameState& state, bool white)
         : g(state), rules(*state.rules), depth(state.searchDepth), knight(state.rules->knightCode),
           bishop(state.rules->bishopCode), rootWhite(white), margin(false),
-          terms(*state.rules, state.halfMoveCount), staged(state.search.stats == nullptr) {
+          terms(*state.rules, state.halfMoveCount), staged(state.settings.search.stats == nullptr) {
         for (auto& k : killers) k[0] = k[1] = NoMove;
         occupancyOf<N>(state.position, occ);
     }
     Ctx(const Ctx&) = delete;
     Ctx& operator=(const Ctx&) = delete;
     ~Ctx() {
-        if (g.search.stats) g.search.stats->add(stats);
+        if (g.settings.search.stats) g.settings.search.stats->add(stats);
     }
 };
 
@@ -180,7 +180,7 @@ inline bool hashed(const Ctx<N>& c, int ply) {
 // count the leaves read (a ply-2 node sets it itself).
 template <int N, bool W>
 inline uint64_t nodeKey(const Ctx<N>& c, int ply) {
-    const uint64_t count = ply >= 3 ? static_cast<uint16_t>(c.g.ply2MoveCount) : 0;
+    const uint64_t count = ply >= 3 ? static_cast<uint16_t>(c.g.engine.ply2MoveCount) : 0;
     return c.hash ^ mix64(c.salt + static_cast<uint16_t>(c.g.position.score) + (static_cast<uint64_t>(ply) << 16) +
                           (count << 24) + (W ? 1ULL << 44 : 0));
 }

@@ -369,14 +369,14 @@ template <int N>
 // application they leave out).
 template <int N>
 [[gnu::always_inline]] inline void applyDeep(Ctx<N>& c, const FastMove& m, int ply) {
-    ++c.g.movesTried;
+    ++c.g.engine.movesTried;
     Position& p = c.g.position;
     const bool white = m.own > 0;
     const i16 kind = white ? m.own : wrap16(-m.own);
     p.score = wrap16(p.score + c.terms.template delta<N>(white, kind, m.toFile, m.toRank, m.target, ply));
     p.at(m.fromFile, m.fromRank) = EmptyCode;
     p.at(m.toFile, m.toRank) = c.terms.template placed<N>(m.own, m.toRank);
-    if (ply == 2) c.g.ply2MoveCount = m.index;
+    if (ply == 2) c.g.engine.ply2MoveCount = m.index;
     if (hashed(c, ply)) rehash(c, m);
     flipBits(c, m);
 }

@@ -39,13 +39,13 @@ int movablePieces(const Ctx<N>& c, bool white) {
             if (kind == PawnCode) continue;
             bool any = false;
             if (kind == c.knight) {
-                for (const auto& o : gen::kKnightOffsets) any = any || free(f + o[1], r + o[0]);
+                for (const auto& o : gen::KnightOffsets) any = any || free(f + o[1], r + o[0]);
             } else if (kind == RookCode) {
-                for (const auto& o : gen::kRookDirections) any = any || free(f + o[1], r + o[0]);
+                for (const auto& o : gen::RookDirections) any = any || free(f + o[1], r + o[0]);
             } else if (kind == c.bishop) {
-                for (const auto& o : gen::kWhiteBishopDirections) any = any || free(f + o[1], r + o[0]);
+                for (const auto& o : gen::WhiteBishopDirections) any = any || free(f + o[1], r + o[0]);
             } else {  // king and queen: the eight neighbours
-                for (const auto& o : gen::kKingOffsets) any = any || free(f + o[1], r + o[0]);
+                for (const auto& o : gen::KingOffsets) any = any || free(f + o[1], r + o[0]);
             }
             if (any) ++count;
         }
@@ -78,10 +78,10 @@ bool edgeUnreachable(const Ctx<N>& c, int ply, bool white, bool high) {
 // holds there.
 template <int N>
 i16 leaf(Ctx<N>& c, int ply, bool white) {
-    if (ply == 2) c.g.ply2MoveCount = 0;
+    if (ply == 2) c.g.engine.ply2MoveCount = 0;
     if (ply == 1) {
         resolveCount(c);
-        c.g.ply2MoveCount = c.refCount;
+        c.g.engine.ply2MoveCount = c.refCount;
     }
     return leafValue(c.g, white);
 }
@@ -172,7 +172,7 @@ i16 movesAppliedAtPly2(Ctx<N>& c) {
 // would hold; returns whether the side at ply 1 is stalemated.
 template <int N, bool W1>
 bool probeStalemate(Ctx<N>& c, i16 count) {
-    c.g.ply2MoveCount = count;
+    c.g.engine.ply2MoveCount = count;
     Move scratch;
     const i16 v = referenceSearch<N, StandardPolicy<N>>(c.g, !W1, scratch, wrap16(c.depth), true);
     return W1 ? v > -KingLostScore : v < KingLostScore;
@@ -186,7 +186,7 @@ i16 countAfterPly1(Ctx<N>& c) {
     generate<N, W1>(c, l);
     if (l.n == 0) {
         probeStalemate<N, W1>(c, c.refCount);
-        return c.g.ply2MoveCount;
+        return c.g.engine.ply2MoveCount;
     }
     bool allLose = true;
     int passedPiece = -1;
@@ -214,7 +214,7 @@ i16 countAfterPly1(Ctx<N>& c) {
     const i16 count = countBelow<N, W1>(c, l.m[last]);
     if (passedPiece < 0 && allLose) {
         probeStalemate<N, W1>(c, count);
-        return c.g.ply2MoveCount;
+        return c.g.engine.ply2MoveCount;
     }
     return count;
 }
@@ -286,9 +286,9 @@ struct FrontierSink {
 template <int N, bool W>
 int frontier(Ctx<N>& c, int ply, int lo, int hi) {
     const Position& p = c.g.position;
-    FrontierSink<N, W> s{c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.ply2MoveCount};
+    FrontierSink<N, W> s{c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.engine.ply2MoveCount};
     scanMoves<N, W>(c, s);
-    c.g.movesTried += static_cast<uint64_t>(s.index);
+    c.g.engine.movesTried += static_cast<uint64_t>(s.index);
     if (s.cut) {
         ++c.stats.nodes[ply];
         c.stats.cut(ply, s.index == 1);
@@ -316,6 +316,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
 #endif
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     if (c.split && stopped(c.split)) return lo;  // nobody reads it
+    if (searchHalted(c.g.settings.search)) return lo;  // a cut search: nobody reads it
     uint16_t bestMove = NoMove;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     // A window reaching past a won king needs the generation order. Most
@@ -368,6 +369,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     auto order = inStages ? Picker<N, W>::inStages(c, l, ply, first) : Picker<N, W>::whole(c, l);
     const int r = expand<N, W>(c, ply, lo, hi, l, order, bestMove);
     if (c.split && stopped(c.split)) return r;  // perhaps not a value at all
+    if (searchHalted(c.g.settings.search)) return r;
     if (bestMove != NoMove) c.table->keepHint(hint, bestMove);
     if (!useTable) return r;
     if (r <= lo) c.table->store(key, lo, SearchTable::AtMost, bestMove, c.depth - ply);
@@ -474,7 +476,7 @@ template <int N, bool W>
     sp.depth = c.depth;
     sp.salt = c.salt;
     sp.margin = c.margin;
-    sp.count = c.g.ply2MoveCount;
+    sp.count = c.g.engine.ply2MoveCount;
     sp.ply = ply;
     sp.lo = lo;
     sp.hi = hi;
@@ -505,7 +507,7 @@ template <int N, bool W>
     }
     const bool stalemate = probeStalemate<N, W>(c, count);
     c.probeFired = true;
-    c.probeCount = c.g.ply2MoveCount;
+    c.probeCount = c.g.engine.ply2MoveCount;
     return stalemate;
 }
 

@@ -93,7 +93,7 @@ template <int N>
 void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     const Position position = c.g.position;
     const uint64_t hash = c.hash, occ[2] = {c.occ[0], c.occ[1]};
-    const i16 count = c.g.ply2MoveCount;
+    const i16 count = c.g.engine.ply2MoveCount;
     const int depth = c.depth;
     const uint64_t salt = c.salt;
     const bool margin = c.margin;
@@ -105,14 +105,14 @@ void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     c.hash = sp.hash;
     c.occ[0] = sp.occ[0];
     c.occ[1] = sp.occ[1];
-    c.g.ply2MoveCount = sp.count;
+    c.g.engine.ply2MoveCount = sp.count;
     c.split = &sp;
     sp.work(c, sp);
     c.g.position = position;
     c.hash = hash;
     c.occ[0] = occ[0];
     c.occ[1] = occ[1];
-    c.g.ply2MoveCount = count;
+    c.g.engine.ply2MoveCount = count;
     c.depth = depth;
     c.salt = salt;
     c.margin = margin;

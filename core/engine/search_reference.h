@@ -11,8 +11,8 @@ namespace kivo {
 // favour of the side to move at the leaf.
 inline i16 leafValue(const GameState& g, bool whiteToMove) {
     const VariantRules& r = *g.rules;
-    if (whiteToMove) return wrap16(g.position.score + wrap16(r.whiteLeafWeight * g.ply2MoveCount));
-    return wrap16(g.position.score - wrap16(r.blackLeafWeight * g.ply2MoveCount));
+    if (whiteToMove) return wrap16(g.position.score + wrap16(r.whiteLeafWeight * g.engine.ply2MoveCount));
+    return wrap16(g.position.score - wrap16(r.blackLeafWeight * g.engine.ply2MoveCount));
 }
 
 template <int N, class P>
@@ -27,7 +27,7 @@ template <int N, class P>
 inline i16 referenceSearch(GameState& g, bool whiteToMove, Move& out, i16 ply, bool stalemateProbe = false) {
     // A ply-2 node starts the count the leaves below it read. A decided
     // word (a king taken) or a ply past the depth is a leaf.
-    if (ply == 2) g.ply2MoveCount = 0;
+    if (ply == 2) g.engine.ply2MoveCount = 0;
     const i16 word = g.position.score;
     const bool decided = word >= KingLostScore || word <= -KingLostScore;
     if (decided || ply > g.searchDepth) return leafValue(g, whiteToMove);

@@ -1,7 +1,8 @@
-// The transposition table's memory: on large pages where the system gives
-// them, else from the heap.
+// The transposition table's memory: fresh pages from the system, on large
+// pages where it gives them (from the heap where there is no mmap).
 #include "core/engine/search_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,28 @@
 
 namespace kivo {
 
+namespace {
+
+// The buckets a search starts with: a megabyte of them.
+constexpr size_t FirstBuckets = (size_t{1} << 20) / 64;
+
+// Whether the system can give that many bytes more (taken and given back
+// at once, never touched).
+bool roomLeft(size_t bytes) {
+#if defined(__linux__)
+    void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) return false;
+    munmap(room, bytes);
+#else
+    void* room = std::malloc(bytes);
+    if (!room) return false;
+    std::free(room);
+#endif
+    return true;
+}
+
+}  // namespace
+
 SearchTable::SearchTable(int mb) {
     // the largest power of two of 64-byte buckets that leaves an eighth of
     // the memory at least, and as many hints (a power of two) as fit there
@@ -21,28 +44,47 @@ SearchTable::SearchTable(int mb) {
     while (buckets * 2 * 72 <= total) buckets *= 2;
     while ((hintCount * 2) * 8 <= total - buckets * 64) hintCount *= 2;
     megabytes = static_cast<size_t>(mb);
-    mask = buckets - 1;
-    hintMask = hintCount - 1;
+    fullMask = buckets - 1;
+    mask = std::min(buckets, FirstBuckets) - 1;
+    fullHintMask = hintCount - 1;
+    hintMask = hintsInUse() - 1;
     // the buckets, then the hints
     const size_t bytes = (buckets * 8 + hintCount) * sizeof(uint64_t);
 #if defined(__linux__)
     // fresh pages from the system are zero; on large pages where the system
     // gives them, so that a probe seldom misses the address cache
     void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages != MAP_FAILED) {
-        madvise(pages, bytes, MADV_HUGEPAGE);
-        words = static_cast<uint64_t*>(pages);
-        hints = words + buckets * 8;
-        mapped = bytes;
-        return;
-    }
-#endif
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    madvise(pages, bytes, MADV_HUGEPAGE);
+    words = static_cast<uint64_t*>(pages);
+    mapped = bytes;
+#else
     words = static_cast<uint64_t*>(std::calloc(bytes, 1));
     if (!words) throw std::bad_alloc();
+#endif
     hints = words + buckets * 8;
 }
 
-void SearchTable::clear() { std::memset(words, 0, ((mask + 1) * 8 + hintMask + 1) * sizeof(uint64_t)); }
+void SearchTable::clear() {
+    std::memset(words, 0, (mask + 1) * 8 * sizeof(uint64_t));
+    std::memset(hints, 0, (hintMask + 1) * sizeof(uint64_t));
+    mask = std::min(fullMask + 1, FirstBuckets) - 1;
+    hintMask = hintsInUse() - 1;
+}
+
+void SearchTable::startSearch() {
+    ++generation;
+    if (mask == fullMask) return;
+    // 64 buckets spread over the part in use
+    const size_t stride = (mask + 1) / 64;
+    int taken = 0;
+    for (size_t b = 0; b <= mask; b += stride)
+        for (int i = 0; i < 4; ++i) taken += words[b * 8 + 2 * i + 1] != 0;
+    if (taken * 2 > 64 * 4) {
+        mask = mask * 2 + 1;
+        hintMask = hintsInUse() - 1;
+    }
+}
 
 SearchTable::~SearchTable() {
 #if defined(__linux__)
@@ -55,11 +97,29 @@ SearchTable::~SearchTable() {
 }
 
 SearchTable* searchTableOf(GameState& g) {
-    const int mb = g.search.tableMb;
+    const int mb = g.settings.search.tableMb;
     if (mb <= 0) return nullptr;
-    if (!g.searchTable || g.searchTable->megabytes != static_cast<size_t>(mb))
-        g.searchTable = std::make_shared<SearchTable>(mb);
-    return g.searchTable.get();
+    if (!g.engine.searchTable || g.engine.searchTable->megabytes != static_cast<size_t>(mb))
+        g.engine.searchTable = std::make_shared<SearchTable>(mb);
+    return g.engine.searchTable.get();
+}
+
+int prepareSearchTable(GameState& g) {
+    // What a run needs besides the table (the threads' stacks, the heap):
+    // a table that leaves less than this is made smaller.
+    constexpr size_t RoomMb = 256;
+    int& mb = g.settings.search.tableMb;
+    g.engine.searchTable = nullptr;
+    for (; mb > 0; mb /= 2) {
+        try {
+            auto table = std::make_shared<SearchTable>(mb);
+            if (mb > 1 && !roomLeft(RoomMb << 20)) continue;
+            g.engine.searchTable = std::move(table);
+            return mb;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return 0;
 }
 
 }  // namespace kivo

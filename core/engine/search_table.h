@@ -4,12 +4,19 @@
 // empty). An entry is a fact about one node's value, keyed on everything that
 // decides it, so it stays valid from one search to the next.
 //
+// The memory comes from the system as zero pages, which it hands out as they
+// are first touched; so that the resident memory grows with use and not with
+// the size asked for, the searches use the first megabyte of buckets at
+// first and twice as many each time half of those are taken.
+//
 // Beside it the move hints: per board and side to move (nothing else), the
 // best move a node last found there. A hint only orders moves, so it may come
 // from a search of another depth, another half-move or another window: the
 // shallower search before the root's, earlier moves of the game, the same
-// board reached at another ply. One word an entry, so it is never torn.
+// board reached at another ply. One word an entry, so it is never torn. The
+// hints in use grow with the buckets in use, as many bytes of each.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,13 +37,17 @@ struct SearchTable {
         uint16_t move = NoMove;
     };
 
+    // Throws std::bad_alloc when the memory cannot be had.
     explicit SearchTable(int megabytes);
     ~SearchTable();
     SearchTable(const SearchTable&) = delete;
     SearchTable& operator=(const SearchTable&) = delete;
-    // Empties every entry, touching every page (the pages are otherwise
-    // filled in by the searches that first reach them).
+    // Empties every entry, touching every page of the part in use, which is
+    // the first megabyte again.
     void clear();
+    // At the start of every search: a new generation, and the part in use
+    // doubled once half of a sample of its entries is taken.
+    void startSearch();
 
     // The bucket a key lives in (the search prefetches it).
     uint64_t* bucket(uint64_t key) const { return &words[(key & mask) * 8]; }
@@ -56,22 +67,32 @@ struct SearchTable {
     const uint64_t* hintSlot(uint64_t key) const { return &hints[key & hintMask]; }
 
     size_t megabytes = 0;
-    size_t mask = 0;           // buckets - 1
+    size_t mask = 0;           // buckets in use - 1
+    size_t fullMask = 0;       // buckets - 1
     uint64_t* words = nullptr; // per bucket 4 entries of (key ^ data, data)
     uint64_t* hints = nullptr; // the key's upper 48 bits and the move
-    size_t hintMask = 0;       // hints - 1
+    size_t hintMask = 0;       // hints in use - 1
+    size_t fullHintMask = 0;   // hints - 1
     uint8_t generation = 0;    // raised by every search
     size_t mapped = 0;         // bytes mapped from the system (0: from the heap)
 
 private:
+    // As many hints as words in the buckets in use (all of them at most).
+    size_t hintsInUse() const { return std::min(fullHintMask + 1, (mask + 1) * 8); }
     // Relaxed atomic access to a table word (the compilers' builtins: not
     // every standard library here has std::atomic_ref).
     static uint64_t load(const uint64_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
     static void save(uint64_t& word, uint64_t v) { __atomic_store_n(&word, v, __ATOMIC_RELAXED); }
 };
 
-// The state's table, made (or remade) for g.search.tableMb; null for 0.
+// The state's table, made (or remade) for g.settings.search.tableMb; null for 0.
 SearchTable* searchTableOf(GameState& g);
+// Makes the state's table at the start of a run: of g.settings.search.tableMb,
+// or, when the system cannot give that much, of the largest size it can
+// give (halving down to 1 MB, 0 when not even that), with room left for the
+// rest of the run. Sets g.settings.search.tableMb to the size made and
+// returns it.
+int prepareSearchTable(GameState& g);
 
 // An entry's data word: the value (16 bits), the bound (2), the move (12)
 // and whether there is one (1), the draft (8), the generation (8).

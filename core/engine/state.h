@@ -1,6 +1,7 @@
 // GameState: the program-wide variables of one run, passed by reference.
 // No hidden globals, so one process can play many games (tests).
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,14 @@ struct ClockTime {
 struct SearchTable;  // the fast search's transposition table (search_table.h)
 struct SearchStats;  // what the fast search did, for the bench (search_fast.h)
 
+// A search that may be cut short: a request any thread may make, and the
+// search's report that a node saw it. A cut search's result is no answer;
+// nothing it learnt after the request was kept.
+struct SearchStop {
+    std::atomic<bool> requested{false};
+    std::atomic<bool> cut{false};
+};
+
 // How the fast search may run: threads at the root and the size of its
 // table. The hosts set them from the command line.
 struct SearchSettings {
@@ -30,8 +39,27 @@ struct SearchSettings {
     // generation order (0: the one a search two plies shallower finds best,
     // from depth 5). The answer is the same whichever it is.
     int firstMove = 0;
+    // Null: the search runs to its end.
+    SearchStop* stop = nullptr;
+    // When set, the root tries only these of its moves, in its own order.
+    const std::vector<Move>* rootMoves = nullptr;
     SearchStats* stats = nullptr;  // when set, the fast search adds its counts here
 };
+
+// Whether a stop was requested; a search that sees it reports the cut.
+inline bool searchHalted(const SearchSettings& s) {
+    if (!s.stop || !s.stop->requested.load(std::memory_order_relaxed)) return false;
+    s.stop->cut.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+// Whether the root may try this move.
+inline bool rootMayTry(const SearchSettings& s, const Move& m) {
+    if (!s.rootMoves) return true;
+    for (const Move& r : *s.rootMoves)
+        if (r == m) return true;
+    return false;
+}
 
 // A real move of the game and the board it left.
 struct PlayedMove {
@@ -39,6 +67,48 @@ struct PlayedMove {
     Position after;
     // The piece on the destination: the promoted piece after a promotion.
     i16 placed() const { return after.at(move.toFile, move.toRank); }
+};
+
+// The answers to the settings questions, kept from game to game, and the
+// search's settings from the command line.
+struct GameSettings {
+    bool chosenHumanSide = true;  // humanSide at each game start
+    bool bothSidesSame = false;   // autoplay or two players: humanSide changes every turn
+    bool soundOn = true;
+    i16 level = 1;
+    bool timeLimitOn = false;
+    i16 whiteLimit = 5, blackLimit = 5;  // minutes per side
+    SearchSettings search;
+};
+
+// The time each side has used, and the turn being timed.
+struct GameClocks {
+    ClockTime whiteClock, blackClock;
+    TimeOfDay turnStart, turnEnd;
+};
+
+// The texts below the board as last drawn, kept so that they can be erased.
+struct ScreenTexts {
+    std::string messageText;
+    std::string statusText;
+    std::string whiteClockText, blackClockText;
+};
+
+// What the shared move application and search keep between calls.
+struct EngineScratch {
+    Move lastBlackMove, previousBlackMove;  // Black's last two real moves
+    i16 ply2MoveCount = 0;
+    uint64_t movesTried = 0;  // moves applied by the generators (bench)
+    // Made by the first fast search that needs it; copies of the state share it.
+    std::shared_ptr<SearchTable> searchTable;
+};
+
+// KIVOPOS's own move application and search: what they keep between calls.
+// No other program reads or writes these.
+struct KivoposScratch {
+    i16 evalBeforePly[3] = {0, 0, 0};
+    bool mateConfirmed = false;
+    Move computerMoveHistory[6];  // [0] newest .. [5] oldest
 };
 
 struct GameState {
@@ -52,12 +122,6 @@ struct GameState {
 
     bool sideToMove = true;        // true: White to move
     bool humanSide = true;         // the side the keyboard plays this turn (true: White)
-    bool chosenHumanSide = true;
-    bool bothSidesSame = false;
-    bool soundOn = true;
-    i16 level = 1;
-    bool timeLimitOn = false;
-    i16 whiteLimit = 5, blackLimit = 5;
     i16 searchDepth = 1;
     i16 halfMoveCount = 0;
     bool gameOver = false;
@@ -69,25 +133,14 @@ struct GameState {
     std::vector<PlayedMove> playedMoves;  // every real move of the game, for keeping it
     bool gameStartWhite = true;           // the side to move when the game started
     int gameNumber = 0;                   // games started in this run
-    std::string messageText;
-    std::string statusText;
-    ClockTime whiteClock, blackClock;
-    std::string whiteClockText, blackClockText;
-    TimeOfDay turnStart, turnEnd;
     char lastKey = 'b';
 
-    // engine state of the shared move application and search
-    Move lastBlackMove, previousBlackMove;  // Black's last two real moves
-    i16 ply2MoveCount = 0;
-    uint64_t movesTried = 0;                // moves applied by the generators (bench)
-    SearchSettings search;
-    // Made by the first fast search that needs it; copies of the state share it.
-    std::shared_ptr<SearchTable> searchTable;
-
-    // engine state of the position-setup program
-    i16 evalBeforePly[3] = {0, 0, 0};
-    bool mateConfirmed = false;
-    Move computerMoveHistory[6];            // [0] newest .. [5] oldest
+    // The game's variables by part; those above are the game in progress.
+    GameSettings settings;
+    GameClocks clocks;
+    ScreenTexts texts;
+    EngineScratch engine;
+    KivoposScratch kivopos;
 
     // Hooks the game flow installs; with none, real moves are applied silently
     // and a promotion of the human's side takes the first choice.

@@ -42,32 +42,34 @@ std::string clockText(const ClockTime& c) {
 }
 
 void updateClocks(GameState& g) {
-    const uint16_t elapsed = elapsedSeconds(g.turnStart, g.turnEnd);
+    const uint16_t elapsed = elapsedSeconds(g.clocks.turnStart, g.clocks.turnEnd);
     if (g.sideToMove) {
-        addSeconds(g.whiteClock, elapsed);
+        addSeconds(g.clocks.whiteClock, elapsed);
         // White's first move is never charged.
-        if (g.halfMoveCount == 0 && !g.rules->chargeWhiteFirstMove) g.whiteClock = ClockTime{};
+        if (g.halfMoveCount == 0 && !g.rules->chargeWhiteFirstMove) g.clocks.whiteClock = ClockTime{};
     } else {
-        addSeconds(g.blackClock, elapsed);
+        addSeconds(g.clocks.blackClock, elapsed);
     }
     // The clocks show 0:00 to 99:59 and start again at 0:00; one long turn
     // (up to 65535 seconds) can pass 100 minutes several times.
-    for (ClockTime* c : {&g.blackClock, &g.whiteClock}) {
+    for (ClockTime* c : {&g.clocks.blackClock, &g.clocks.whiteClock}) {
         while (c->minutes > 99) c->minutes = static_cast<uint16_t>(c->minutes - 100);
     }
 
-    drawText(g, 183, 450, Black, g.whiteClockText);
-    drawText(g, 383, 450, Black, g.blackClockText);
-    g.whiteClockText = clockText(g.whiteClock);
-    drawText(g, 183, 450, inLastMinute(g.whiteClock, g.whiteLimit) ? LightRed : White, g.whiteClockText);
-    g.blackClockText = clockText(g.blackClock);
-    drawText(g, 383, 450, inLastMinute(g.blackClock, g.blackLimit) ? Red : LightGrey, g.blackClockText);
+    drawText(g, WhiteClockLine, Black, g.texts.whiteClockText);
+    drawText(g, BlackClockLine, Black, g.texts.blackClockText);
+    g.texts.whiteClockText = clockText(g.clocks.whiteClock);
+    drawText(g, WhiteClockLine, inLastMinute(g.clocks.whiteClock, g.settings.whiteLimit) ? LightRed : White,
+             g.texts.whiteClockText);
+    g.texts.blackClockText = clockText(g.clocks.blackClock);
+    drawText(g, BlackClockLine, inLastMinute(g.clocks.blackClock, g.settings.blackLimit) ? Red : LightGrey,
+             g.texts.blackClockText);
 }
 
 void timeOutTest(GameState& g) {
-    if (long{g.whiteClock.minutes} >= long{g.whiteLimit}) {
+    if (long{g.clocks.whiteClock.minutes} >= long{g.settings.whiteLimit}) {
         g.gameOver = true;
-    } else if (long{g.blackClock.minutes} >= long{g.blackLimit}) {
+    } else if (long{g.clocks.blackClock.minutes} >= long{g.settings.blackLimit}) {
         g.gameOver = true;
     }
 }

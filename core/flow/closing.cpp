@@ -24,8 +24,9 @@ void runClosingScene(GameState& g) {
     Platform& p = *g.platform;
     const VariantRules& r = *g.rules;
     const i16 n = r.boardSide;
+    if (!p.run.animate) return;
 
-    drawText(g, 230, 410, Green, "PRESS ENTER");
+    drawText(g, PressEnterPrompt, Green, "PRESS ENTER");
     g.lastKey = 'a';
     Square king = r.closingKingFromFixedSquare ? r.closingKingSquare : g.blackKingSquare;
     king.file = clampToBoard(king.file, n);
@@ -49,10 +50,10 @@ void runClosingScene(GameState& g) {
         if (king.rank > n) king.rank = wrap16(n - 1);
         g.lastMove = Move{old.rank, old.file, king.rank, king.file};
         applyMove(g, g.position, g.lastMove, -1);
-        if (g.soundOn) tone(p, notes[step % 7]);
+        if (g.settings.soundOn) tone(p, notes[step % 7]);
         if (step == LastStep) {
-            drawText(g, 230, 410, Black, "PRESS ENTER");
-            drawText(g, 180, 410, Yellow, "THAT'S ALL, FOLKS!");
+            drawText(g, PressEnterPrompt, Black, "PRESS ENTER");
+            drawText(g, MessageLine, Yellow, "THAT'S ALL, FOLKS!");
             tone(p, 0);
             for (int rank = 1; rank <= n; ++rank) {
                 for (int file = 1; file <= n; ++file) {
@@ -64,12 +65,13 @@ void runClosingScene(GameState& g) {
         step = wrap16(step + 1);
         const int waitMs = r.closingWaitBase - r.closingWaitFactor * step;
         if (waitMs > 0) delayMs(p, waitMs);
-        if (g.soundOn) tone(p, 0);
+        if (g.settings.soundOn) tone(p, 0);
     } while (step <= LastStep && g.lastKey != keys::Enter);
 }
 
 void showFeedbackScreen(GameState& g) {
     writeConsoleLines(g.platform->console, g.rules->farewell);
+    if (!g.rules->farewell.empty()) g.platform->holdLastScreen = true;
 }
 
 }  // namespace kivo

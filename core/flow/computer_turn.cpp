@@ -16,7 +16,7 @@ using namespace colour;
 // fanfare.
 constexpr int FanfareSwing = 766;
 
-const char* const kTaunts[12] = {
+const char* const Taunts[12] = {
     "Ahhh! I feel very good!",
     "     Nyahaha!",
     "        Don't cry! ",
@@ -46,13 +46,13 @@ void computerTurn(GameState& g, i16 oldScore) {
     const bool kingLost = computerWhite ? g.lastScore < -KingLostScore : g.lastScore > KingLostScore;
     if ((g.searchDepth < 3 && kingLost) || best.fromRank == 0) return;
 
-    if (g.soundOn) moveBeep(g);
+    if (g.settings.soundOn) moveBeep(g);
     applyMove(g, g.position, best, -1);
     recordMove(g, best);
     g.lastMove = best;
 
-    if (!g.bothSidesSame && !computerWhite && g.previousScore < -330 &&
-        g.rules->showMessageLine && randomReal(g.rng) < 0.24) {
+    if (!g.settings.bothSidesSame && !computerWhite && g.previousScore < -330 && g.rules->showMessageLine &&
+        randomReal(g.rng) < 0.24) {
         showTaunt(g);
     }
 }
@@ -79,8 +79,8 @@ void playTurnStandard(GameState& g) {
 
 void showTaunt(GameState& g) {
     const int r = randomInt(g.rng, 13);
-    if (r > 0) g.messageText = kTaunts[r - 1];  // r = 0 keeps the last text
-    drawText(g, 180, 410, Cyan, g.messageText);
+    if (r > 0) g.texts.messageText = Taunts[r - 1];  // r = 0 keeps the last text
+    drawText(g, MessageLine, Cyan, g.texts.messageText);
 }
 
 }  // namespace kivo

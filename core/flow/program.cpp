@@ -1,11 +1,14 @@
 // The program's one control flow: intro, settings loop, game loop, turn loop,
 // closing scene and farewell.
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "core/display/display.h"
 #include "core/engine/engine.h"
+#include "core/engine/search_table.h"
 #include "core/flow/flow.h"
 #include "core/interaction/interaction.h"
 #include "core/record/pgn.h"
@@ -26,8 +29,13 @@ int runGame(Platform& p, const VariantRules& r) {
         throw std::logic_error(std::string(r.programName ? r.programName : "?") + ": inconsistent rules: " + broken);
     auto g = std::make_unique<GameState>();  // large: kept off the stack
     initGameState(*g, r, &p);
-    g->search.threads = p.run.searchThreads;
-    g->search.tableMb = p.run.searchTableMb;
+    g->settings.search.threads = p.run.searchThreads;
+    g->settings.search.tableMb = p.run.searchTableMb;
+    // The search's table is made now, before the game: where the system
+    // cannot give the size asked for, a smaller one serves (said once).
+    if (const int asked = g->settings.search.tableMb; asked > 0 && prepareSearchTable(*g) < asked)
+        std::fprintf(stderr, "%s: --hash-mb %d: the system cannot give that much; the search's table has %d MB\n",
+                     r.programName, asked, g->settings.search.tableMb);
     // Program start: the generator is seeded from the time of day (or --seed),
     // once for every program's flow.
     seedRng(g->rng, startSeed(p));
@@ -88,14 +96,14 @@ void startGame(GameState& g) {
     g.previousScore = 0;
     g.lastScore = 0;
     g.halfMoveCount = r.startHalfMoveCount;
-    g.whiteClock = ClockTime{};
-    g.blackClock = ClockTime{};
-    g.searchDepth = r.startDepthIsLevel ? g.level : i16{1};
+    g.clocks.whiteClock = ClockTime{};
+    g.clocks.blackClock = ClockTime{};
+    g.searchDepth = r.startDepthIsLevel ? g.settings.level : i16{1};
     g.position = g.startPosition;
     g.whiteKingSquare = g.startWhiteKing;
     g.blackKingSquare = g.startBlackKing;
     g.lastKey = 'b';
-    g.humanSide = g.chosenHumanSide;
+    g.humanSide = g.settings.chosenHumanSide;
     // A typed-in start position comes with its side to move.
     if (r.hasFixedStartPosition) g.sideToMove = true;
     g.gameRecord.clear();
@@ -108,50 +116,69 @@ void showGameScreen(GameState& g) {
     Screen& s = g.platform->screen;
     clearScreen(s);
     setColour(s, Green);
-    for (int y : {440, 475}) {
-        drawLine(s, 170, y, 270, y);
-        drawLine(s, 370, y, 470, y);
+    for (int left : {WhiteClockFrameLeft, BlackClockFrameLeft}) {
+        const int right = left + ClockFrameWidth;
+        for (int y : {ClockFrameTop, ClockFrameBottom}) drawLine(s, left, y, right, y);
+        for (int x : {left, right}) drawLine(s, x, ClockFrameTop, x, ClockFrameBottom);
     }
-    for (int x : {170, 270, 370, 470}) drawLine(s, x, 440, x, 475);
     drawBoard(g, g.position);
-    g.blackClockText.clear();
-    g.whiteClockText.clear();
+    g.texts.blackClockText.clear();
+    g.texts.whiteClockText.clear();
 }
 
 void playOneGame(GameState& g) {
     startGame(g);
     showGameScreen(g);
     runTurnLoop(g);
-    keepGame(g);
     reportState(*g.platform, stateJson(g));
-    if (g.soundOn) playEndTune(g);
+    if (g.settings.soundOn) playEndTune(g);
 }
 
 void runTurnLoop(GameState& g) {
     Platform& p = *g.platform;
     const VariantRules& r = *g.rules;
-    do {
-        g.turnStart = timeOfDay(p);
-        playTurn(g);
-        if (g.bothSidesSame) g.humanSide = !g.humanSide;
-        g.turnEnd = timeOfDay(p);
-        updateClocks(g);
-        g.previousScore = g.lastScore;
-        g.sideToMove = !g.sideToMove;
-        g.halfMoveCount = wrap16(g.halfMoveCount + 1);
-        if (r.updateSearchDepth) {
-            // The program's own policy includes its time-out and score tests.
-            r.updateSearchDepth(g);
-        } else {
-            updateSearchDepth(g);
-            if (g.timeLimitOn) timeOutTest(g);
-            testMateScore(g);
-        }
-        if (keyWaiting(p)) {
-            g.lastKey = static_cast<char>(readKey(p));
-            if (g.lastKey == keys::Esc) g.gameOver = true;
-        }
-    } while (!g.gameOver);
+    // The game goes to the host's game file the moment it ends, and as far
+    // as it went after every turn, so that a run ended at any point (the
+    // key test below, a question, a signal, a closed window) keeps it.
+    std::optional<PgnGame> record;
+    if (p.run.keepGame) record.emplace(g);
+    bool kept = false;
+    auto keep = [&] {
+        if (kept || !record) return;
+        kept = g.gameOver;
+        keepGame(g, *record, g.gameOver ? GameText::Finished : GameText::SoFar);
+    };
+    try {
+        do {
+            g.clocks.turnStart = timeOfDay(p);
+            playTurn(g);
+            if (g.settings.bothSidesSame) g.humanSide = !g.humanSide;
+            g.clocks.turnEnd = timeOfDay(p);
+            updateClocks(g);
+            g.previousScore = g.lastScore;
+            g.sideToMove = !g.sideToMove;
+            g.halfMoveCount = wrap16(g.halfMoveCount + 1);
+            if (r.updateSearchDepth) {
+                // The program's own policy includes its time-out and score tests.
+                r.updateSearchDepth(g);
+            } else {
+                updateSearchDepth(g);
+                if (g.settings.timeLimitOn) timeOutTest(g);
+                testMateScore(g);
+            }
+            keep();
+            if (keyWaiting(p)) {
+                g.lastKey = static_cast<char>(readKey(p));
+                if (g.lastKey == keys::Esc) g.gameOver = true;
+            }
+        } while (!g.gameOver);
+        keep();
+    } catch (const ExitRequest&) {
+        // The run ends: the game as it stands (a move in the middle of its
+        // display included).
+        keep();
+        throw;
+    }
 }
 
 int runProgram(GameState& g) {
@@ -159,8 +186,8 @@ int runProgram(GameState& g) {
     showIntro(g);
     for (;;) {
         askModeColourSound(g);
-        g.level = askLevel(g);
-        g.timeLimitOn = askClock(g);
+        g.settings.level = askLevel(g);
+        g.settings.timeLimitOn = askClock(g);
         if (!initGraphics(g)) return exitStatus(ExitCode::NoGraphics);
         do {
             playOneGame(g);

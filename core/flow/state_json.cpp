@@ -87,7 +87,7 @@ std::string stateJson(const GameState& g) {
     w.flag("sideToMove", g.sideToMove);
     w.flag("humanSide", g.humanSide);
     w.num("halfMoveCount", g.halfMoveCount);
-    w.num("level", g.level);
+    w.num("level", g.settings.level);
     w.num("searchDepth", g.searchDepth);
     w.num("lastScore", g.lastScore);
     w.num("previousScore", g.previousScore);
@@ -99,12 +99,12 @@ std::string stateJson(const GameState& g) {
     w.object("whiteKingSquare", {{"file", g.whiteKingSquare.file}, {"rank", g.whiteKingSquare.rank}});
     w.object("blackKingSquare", {{"file", g.blackKingSquare.file}, {"rank", g.blackKingSquare.rank}});
     w.str("gameRecord", g.gameRecord);
-    w.object("whiteClock", {{"minutes", g.whiteClock.minutes}, {"seconds", g.whiteClock.seconds}});
-    w.object("blackClock", {{"minutes", g.blackClock.minutes}, {"seconds", g.blackClock.seconds}});
-    w.flag("timeLimitOn", g.timeLimitOn);
-    w.num("whiteLimit", g.whiteLimit);
-    w.num("blackLimit", g.blackLimit);
-    w.flag("soundOn", g.soundOn);
+    w.object("whiteClock", {{"minutes", g.clocks.whiteClock.minutes}, {"seconds", g.clocks.whiteClock.seconds}});
+    w.object("blackClock", {{"minutes", g.clocks.blackClock.minutes}, {"seconds", g.clocks.blackClock.seconds}});
+    w.flag("timeLimitOn", g.settings.timeLimitOn);
+    w.num("whiteLimit", g.settings.whiteLimit);
+    w.num("blackLimit", g.settings.blackLimit);
+    w.flag("soundOn", g.settings.soundOn);
     w.out += '}';
     return w.out;
 }

@@ -12,8 +12,8 @@ namespace kivo {
 
 namespace {
 
-constexpr int CursorColour = 14;   // yellow
-constexpr int MarkColour = 10;     // light green
+constexpr int CursorColour = colour::Yellow;
+constexpr int MarkColour = colour::LightGreen;
 
 // The outermost ring of pixels of the square.
 void drawCursorFrame(GameState& g, int file, int rank, int colour) {
@@ -40,7 +40,7 @@ void drawFromMark(GameState& g, int file, int rank, int colour) {
 }
 
 void eraseMessageLine(GameState& g) {
-    if (g.rules->showMessageLine) drawText(g, 180, 410, colour::Black, g.messageText);
+    if (g.rules->showMessageLine) drawText(g, MessageLine, colour::Black, g.texts.messageText);
 }
 
 // One step of the cursor, wrapping round the board. A cursor that starts off
@@ -117,10 +117,10 @@ void enterHumanMove(GameState& g) {
         if (!runCursor(g, cursor, true)) return;
         const Square from = cursor;
         drawFromMark(g, from.file, from.rank, MarkColour);
-        if (g.soundOn) clickTone(g);
+        if (g.settings.soundOn) clickTone(g);
 
         runCursor(g, cursor, false);
-        if (g.soundOn) clickTone(g);
+        if (g.settings.soundOn) clickTone(g);
 
         const Move m{from.rank, from.file, cursor.rank, cursor.file};
         if (!moveAdmitted(g, g.position, m)) {
@@ -138,12 +138,12 @@ void enterHumanMove(GameState& g) {
 char promptPromotion(GameState& g) {
     const VariantRules& r = *g.rules;
     for (;;) {
-        drawText(g, 225, 410, colour::Yellow, r.promotionPrompt);
+        drawText(g, PromotionPrompt, colour::Yellow, r.promotionPrompt);
         int key = readKey(*g.platform);
         if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
         for (const PromotionChoice& choice : r.promotionChoices) {
             if (key == choice.key) {
-                drawText(g, 225, 410, colour::Black, r.promotionPrompt);
+                drawText(g, PromotionPrompt, colour::Black, r.promotionPrompt);
                 return static_cast<char>(key);
             }
         }

@@ -53,15 +53,15 @@ i16 askMinutes(Platform& p, const char* question) {
 }
 
 // A graphics prompt shown until a Y or an N (either case) is read.
-bool graphicsYesNo(GameState& g, int x, const char* prompt, bool eraseMessage) {
+bool graphicsYesNo(GameState& g, Point at, const char* prompt, bool eraseMessage) {
     Platform& p = *g.platform;
     int key = 0;
     do {
-        if (eraseMessage) drawText(g, 180, 410, Black, g.messageText);
-        drawText(g, x, 410, Yellow, prompt);
+        if (eraseMessage) drawText(g, MessageLine, Black, g.texts.messageText);
+        drawText(g, at, Yellow, prompt);
         key = readKey(p);
     } while (!isYes(key) && !isNo(key));
-    drawText(g, x, 410, Black, prompt);
+    drawText(g, at, Black, prompt);
     return isYes(key);
 }
 
@@ -71,7 +71,7 @@ void askModeColourSound(GameState& g) {
     Platform& p = *g.platform;
     Console& c = p.console;
     const VariantRules& r = *g.rules;
-    g.bothSidesSame = false;
+    g.settings.bothSidesSame = false;
     g.position = r.startPosition;
     g.whiteKingSquare = r.startWhiteKing;
     g.blackKingSquare = r.startBlackKing;
@@ -81,19 +81,19 @@ void askModeColourSound(GameState& g) {
     const int mode = conReadKey(p);
     lineEnds(c, 1);
     if (mode == 'A' || mode == 'a') {
-        g.chosenHumanSide = false;  // the keyboard never moves
-        g.bothSidesSame = true;
+        g.settings.chosenHumanSide = false;  // the keyboard never moves
+        g.settings.bothSidesSame = true;
     } else if (mode == '2') {
-        g.chosenHumanSide = true;
-        g.bothSidesSame = true;
+        g.settings.chosenHumanSide = true;
+        g.settings.bothSidesSame = true;
     } else {
         lineEnds(c, 1);
         conWrite(c, "Your color is white? (Y/N) >");
-        g.chosenHumanSide = !isNo(conReadKey(p));
+        g.settings.chosenHumanSide = !isNo(conReadKey(p));
     }
     lineEnds(c, 2);
     conWrite(c, "Do you want sound? (Y/N) >");
-    g.soundOn = !isNo(conReadKey(p));
+    g.settings.soundOn = !isNo(conReadKey(p));
 
     g.position.score = 0;
     g.startPosition = g.position;
@@ -125,33 +125,33 @@ i16 askLevel(GameState& g) {
 bool askClock(GameState& g) {
     Platform& p = *g.platform;
     Console& c = p.console;
-    g.whiteLimit = 5;
-    g.blackLimit = 5;
+    g.settings.whiteLimit = 5;
+    g.settings.blackLimit = 5;
     lineEnds(c, 2);
     conWrite(c, "    Game ends when time is up (Y/N) >");
     if (!readYesNo(p)) {
-        g.whiteLimit = 500;
-        g.blackLimit = 500;
+        g.settings.whiteLimit = 500;
+        g.settings.blackLimit = 500;
         return false;
     }
     lineEnds(c, 2);
     conWrite(c, "Both sides have 5 minutes (Y/N) >");
     if (readYesNo(p)) return true;
     lineEnds(c, 2);
-    g.whiteLimit = askMinutes(p, "How many minutes for white >");
+    g.settings.whiteLimit = askMinutes(p, "How many minutes for white >");
     lineEnds(c, 1);
-    g.blackLimit = askMinutes(p, "How many minutes for black >");
+    g.settings.blackLimit = askMinutes(p, "How many minutes for black >");
     return true;
 }
 
 bool askPlayAnother(GameState& g) {
-    const bool yes = graphicsYesNo(g, 180, "PLAY ANOTHER (Y/N)", true);
-    drawText(g, 0, 420, Black, g.statusText);
+    const bool yes = graphicsYesNo(g, PlayAnotherPrompt, "PLAY ANOTHER (Y/N)", true);
+    drawText(g, StatusLine, Black, g.texts.statusText);
     return yes;
 }
 
 bool askChangeSettings(GameState& g) {
-    const bool yes = graphicsYesNo(g, 155, "CHANGE SETTINGS (Y/N)", false);
+    const bool yes = graphicsYesNo(g, ChangeSettingsPrompt, "CHANGE SETTINGS (Y/N)", false);
     if (yes) leaveGraphics(*g.platform);
     return yes;
 }

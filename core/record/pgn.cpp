@@ -33,9 +33,9 @@ const StdMove* matching(const std::vector<StdMove>& legal, const PlayedMove& pm,
 // How the program ended the game: a fallen flag, the score test's verdict
 // (a king lost in the line), or ESC.
 const char* programResult(const GameState& g) {
-    if (g.timeLimitOn) {
-        if (long{g.whiteClock.minutes} >= long{g.whiteLimit}) return "0-1";
-        if (long{g.blackClock.minutes} >= long{g.blackLimit}) return "1-0";
+    if (g.settings.timeLimitOn) {
+        if (long{g.clocks.whiteClock.minutes} >= long{g.settings.whiteLimit}) return "0-1";
+        if (long{g.clocks.blackClock.minutes} >= long{g.settings.blackLimit}) return "1-0";
     }
     if (g.previousScore > KingLostScore) return "1-0";
     if (g.previousScore < -KingLostScore) return "0-1";
@@ -58,6 +58,8 @@ std::string tag(const char* name, const std::string& value) {
     return std::string("[") + name + " \"" + v + "\"]\n";
 }
 
+// A comment right after another one joins it ("{a; b}"): some readers
+// (chess.js) take no two comments in a row.
 void addComment(std::vector<std::string>& words, const std::string& text) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -66,72 +68,90 @@ void addComment(std::vector<std::string>& words, const std::string& text) {
         parts.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    parts.front() = "{" + parts.front();
+    if (!words.empty() && words.back().back() == '}') {
+        words.back().back() = ';';
+    } else {
+        parts.front() = "{" + parts.front();
+    }
     parts.back() += "}";
     words.insert(words.end(), parts.begin(), parts.end());
 }
 
 }  // namespace
 
-std::string gamePgn(const GameState& g, std::string_view date) {
+PgnGame::PgnGame(const GameState& g)
+    : rules_(rulesetOf(*g.rules)), start_(boardOf(g.startPosition, *g.rules, rules_, g.gameStartWhite)),
+      board_(start_) {
     const VariantRules& r = *g.rules;
-    const Ruleset rules = rulesetOf(r);
-    const Board start = boardOf(g.startPosition, r, rules, g.gameStartWhite);
-    Board board = start;
-    const Position* before = &g.startPosition;  // the board before the move at hand
+    if (r.pgnVariantNote) addComment(words_, r.pgnVariantNote);
+    if (g.settings.timeLimitOn && g.settings.whiteLimit != g.settings.blackLimit)
+        addComment(words_, "time limits: White " + std::to_string(g.settings.whiteLimit) + " minutes, Black " +
+                               std::to_string(g.settings.blackLimit) + " minutes");
+    // A start position that chess does not allow (typed in): every move goes
+    // into the comment, and the comment says why. A FEN that readers refuse
+    // stays out of the tags and is given there too.
+    startFault_ = outsideTheRules(start_);
+    fenTag_ = (r.boardSide != 8 || !r.hasFixedStartPosition) && (startFault_.empty() || fenReadable(start_));
+    if (!startFault_.empty())
+        addComment(words_, "the start position" + (fenTag_ ? std::string() : " " + fen(start_)) +
+                               " is outside the rules of chess: " + startFault_);
+    inRules_ = startFault_.empty();
+    if (inRules_) checkEnd();
+}
 
-    std::vector<std::string> words;
-    if (r.pgnVariantNote) addComment(words, r.pgnVariantNote);
-    const bool timeControlEqual = g.whiteLimit == g.blackLimit;
-    if (g.timeLimitOn && !timeControlEqual)
-        addComment(words, "time limits: White " + std::to_string(g.whiteLimit) + " minutes, Black " +
-                              std::to_string(g.blackLimit) + " minutes");
+// A mate or stalemate by standard rules ends what the rules can say.
+void PgnGame::checkEnd() {
+    if (!legalMoves(board_, rules_).empty()) return;
+    standardEnd_ = !inCheck(board_, board_.whiteToMove) ? "1/2-1/2" : board_.whiteToMove ? "0-1" : "1-0";
+    inRules_ = false;
+}
 
-    std::string standardEnd;  // mate or stalemate by standard rules
-    bool inRules = positionLegal(start);
-    auto checkEnd = [&] {
-        if (!legalMoves(board, rules).empty()) return;
-        standardEnd = !inCheck(board, board.whiteToMove) ? "1/2-1/2" : board.whiteToMove ? "0-1" : "1-0";
-        inRules = false;
-    };
-    if (inRules) checkEnd();
-    std::vector<std::string> outside;
-    bool first = true;
-    for (const PlayedMove& pm : g.playedMoves) {
-        if (inRules) {
-            const std::vector<StdMove> legal = legalMoves(board, rules);
-            const StdMove* m = matching(legal, pm, kindOf(pm.placed(), r));
-            if (m) {
+void PgnGame::update(const GameState& g) {
+    const VariantRules& r = *g.rules;
+    for (; taken_ < g.playedMoves.size(); ++taken_) {
+        const PlayedMove& pm = g.playedMoves[taken_];
+        const Position& before = taken_ == 0 ? g.startPosition : g.playedMoves[taken_ - 1].after;
+        if (inRules_) {
+            const std::vector<StdMove> legal = legalMoves(board_, rules_);
+            if (const StdMove* m = matching(legal, pm, kindOf(pm.placed(), r))) {
                 // a move number stays on the line of its move
                 std::string word;
-                if (board.whiteToMove || first)
-                    word = std::to_string(board.fullMove) + (board.whiteToMove ? ". " : "... ");
-                words.push_back(word + san(board, *m, rules));
-                makeMove(board, *m);
-                first = false;
-                before = &pm.after;
+                if (board_.whiteToMove || first_)
+                    word = std::to_string(board_.fullMove) + (board_.whiteToMove ? ". " : "... ");
+                words_.push_back(word + san(board_, *m, rules_));
+                makeMove(board_, *m);
+                first_ = false;
                 checkEnd();
                 continue;
             }
-            inRules = false;
+            inRules_ = false;
         }
-        outside.push_back(coordinates(*before, r, pm));
-        before = &pm.after;
+        outside_.push_back(coordinates(before, r, pm));
     }
-    if (!outside.empty()) {
+}
+
+std::string PgnGame::text(const GameState& g, std::string_view date, GameText kind) const {
+    const VariantRules& r = *g.rules;
+    const bool finished = kind == GameText::Finished;
+    std::vector<std::string> words = words_;
+    if (!outside_.empty()) {
         std::string text = "moves outside the rules:";
-        for (const std::string& c : outside) text += ' ' + c;
+        for (const std::string& c : outside_) text += ' ' + c;
         addComment(words, text);
     }
-    const std::string result = !standardEnd.empty() ? standardEnd : !outside.empty() ? "*" : programResult(g);
-    words.push_back(result);
+    const std::string result = !finished                                   ? "*"
+                               : !standardEnd_.empty()                       ? standardEnd_
+                               : !outside_.empty() || !startFault_.empty() ? "*"
+                                                                             : programResult(g);
+    if (finished) words.push_back(result);
 
     const std::string program = upper(r.programName);
     auto player = [&](bool white) {
         // Both sides are the keyboard's in the two-player mode and the
         // computer's in autoplay; otherwise the keyboard plays chosenHumanSide.
-        const bool human = g.bothSidesSame ? g.chosenHumanSide == g.gameStartWhite : g.chosenHumanSide == white;
-        return human ? std::string("Human") : program + " level " + std::to_string(g.level);
+        const bool human = g.settings.bothSidesSame ? g.settings.chosenHumanSide == g.gameStartWhite
+                                                    : g.settings.chosenHumanSide == white;
+        return human ? std::string("Human") : program + " level " + std::to_string(g.settings.level);
     };
     std::string out;
     out += tag("Event", program);
@@ -142,21 +162,32 @@ std::string gamePgn(const GameState& g, std::string_view date) {
     out += tag("Black", player(false));
     out += tag("Result", result);
     if (r.pgnVariant) out += tag("Variant", r.pgnVariant);
-    if (g.timeLimitOn) out += tag("TimeControl", timeControlEqual ? std::to_string(g.whiteLimit * 60) : "?");
-    if (r.boardSide != 8 || !r.hasFixedStartPosition) {
+    if (g.settings.timeLimitOn)
+        out += tag("TimeControl", g.settings.whiteLimit == g.settings.blackLimit
+                                      ? std::to_string(g.settings.whiteLimit * 60)
+                                      : "?");
+    if (fenTag_) {
         out += tag("SetUp", "1");
-        out += tag("FEN", fen(start));
+        out += tag("FEN", fen(start_));
     }
     out += '\n';
-    out += wrapWords(words, 79);  // PGN lines of at most 79 characters
-    out += '\n';
+    if (!words.empty()) out += wrapWords(words, 79);  // PGN lines of at most 79 characters
+    if (finished) out += '\n';
     return out;
 }
 
-void keepGame(GameState& g) {
+std::string gamePgn(const GameState& g, std::string_view date) {
+    PgnGame game(g);
+    game.update(g);
+    return game.text(g, date, GameText::Finished);
+}
+
+void keepGame(GameState& g, PgnGame& game, GameText kind) {
     Platform* p = g.platform;
     if (!p || !p->run.keepGame) return;
-    p->run.keepGame(*p, gamePgn(g, p->run.gameDate));
+    game.update(g);
+    if (kind == GameText::SoFar && !game.hasMoves()) return;
+    p->run.keepGame(*p, game.text(g, p->run.gameDate, kind), kind);
 }
 
 }  // namespace kivo

@@ -13,7 +13,7 @@ void clickTone(GameState& g) { playTone(*g.platform, 233, g.rules->clickMs); }
 void moveBeep(GameState& g) { playTone(*g.platform, 300, g.rules->moveBeepMs); }
 
 void playFanfare(GameState& g) {
-    if (!g.soundOn) return;
+    if (!g.settings.soundOn) return;
     Platform& p = *g.platform;
     // A rising arpeggio; the pitch changes without a break between notes.
     constexpr struct { int freqHz, lengthMs; } rising[] = {

@@ -50,38 +50,21 @@ void reportWriteFailure(HeadlessHost& h, const std::string& file, const std::str
     h.writeFailed = true;
 }
 
-bool openOutput(OutputFile& out, const std::string& path, std::string& errorText) {
-    out.path = path;
-    if (path.empty()) return true;
-    out.file.reset(std::fopen(path.c_str(), "wb"));
-    if (out.file) return true;
-    errorText = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-}
-
 void writeOutput(HeadlessHost& h, OutputFile& out, std::string_view data, bool flush) {
-    if (!out.file || out.failed) return;
-    errno = 0;
-    if (std::fwrite(data.data(), 1, data.size(), out.file.get()) != data.size() ||
-        (flush && std::fflush(out.file.get()) != 0)) {
-        out.failed = true;
-        reportWriteFailure(h, out.path, errno ? std::strerror(errno) : "write failed");
-    }
+    if (!out.isOpen() || out.failed()) return;
+    if (!out.write(data, flush)) reportWriteFailure(h, out.path(), out.failure());
 }
 
-void closeOutput(HeadlessHost& h, OutputFile& out) {
-    if (!out.file) return;
-    errno = 0;
-    const bool ok = std::fclose(out.file.release()) == 0;
-    if (!ok && !out.failed) reportWriteFailure(h, out.path, errno ? std::strerror(errno) : "write failed");
+void finishOutput(HeadlessHost& h, OutputFile& out) {
+    const bool failedBefore = out.failed();
+    if (!out.finish() && !failedBefore) reportWriteFailure(h, out.path(), out.failure());
 }
 
-// Whether a file could be written, without touching it: an existing file
-// that is writable and not a folder, or a writable folder to create it in.
-
+// A picture of what the screen shows, put in place whole or not at all.
 void writeShot(Platform& p, const std::string& file) {
-    std::string error;
-    if (!writeShownPng(file, p, &error)) reportWriteFailure(hostOf(p), file, error);
+    std::string reason;
+    const auto png = [&p](std::FILE* f, std::string& error) { return writeShownPng(f, p, &error); };
+    if (!writeWholeFile(file, png, reason)) reportWriteFailure(hostOf(p), file, reason);
 }
 
 void drainTranscript(Platform& p, size_t atLeast) {
@@ -135,8 +118,10 @@ int headlessReadKey(Platform& p) {
             if (h.nowMs < h.lastDeliveryMs + wait) advanceTo(h, h.lastDeliveryMs + wait);
         }
         h.lastDeliveryMs = h.nowMs;
-        for (; h.nextShot < h.script.shots.size() && h.script.shots[h.nextShot].at == h.nextByte; ++h.nextShot)
+        for (; h.nextShot < h.script.shots.size() && h.script.shots[h.nextShot].at == h.nextByte; ++h.nextShot) {
+            checkpoint(p);  // a signal ends the run between two pictures
             writeShot(p, h.script.shots[h.nextShot].file);
+        }
         h.keyEnd = h.nextByte + keyLengthAt(h.script, h.nextByte);
     }
     return static_cast<unsigned char>(h.script.bytes[h.nextByte++]);
@@ -157,7 +142,7 @@ void headlessDelayMs(Platform& p, int ms) {
 void headlessTone(Platform& p, int hertz) {
     checkpoint(p);
     HeadlessHost& h = hostOf(p);
-    if (!h.tones.file) return;
+    if (!h.tones.isOpen()) return;
     char line[48];
     const int n = std::snprintf(line, sizeof line, "%lld\t%d\n", h.nowMs, hertz);
     writeOutput(h, h.tones, std::string_view(line, static_cast<size_t>(n)), false);
@@ -173,27 +158,8 @@ void headlessReportState(Platform& p, std::string_view json) {
 
 }  // namespace
 
-bool canWrite(const std::string& path, std::string& errorText) {
-    auto refuse = [&](int error) {
-        errorText = "cannot write " + path + ": " + std::strerror(error);
-        return false;
-    };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
-        return ::access(path.c_str(), W_OK) == 0 || refuse(errno);
-    }
-    if (errno != ENOENT) return refuse(errno);
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty()) folder = ".";
-    if (::stat(folder.c_str(), &st) != 0) return refuse(errno);
-    if (!S_ISDIR(st.st_mode)) return refuse(ENOTDIR);
-    return ::access(folder.c_str(), W_OK | X_OK) == 0 || refuse(errno);
-}
-
 bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char* programName,
                    std::string& errorText) {
-    h = HeadlessHost{};
     h.program = programName;
     h.script = std::move(options.keys);
     h.clockStartMs = options.clockMs;
@@ -201,16 +167,21 @@ bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char
     h.screenshotFile = options.screenshotFile;
     // Every output is checked before any is opened, so a bad one leaves the
     // others as they were.
-    std::set<std::string> outputs = {options.stateFile, options.tonesFile, options.transcriptFile,
-                                     h.screenshotFile};
-    for (const KeyScript::Shot& s : h.script.shots) outputs.insert(s.file);
-    outputs.erase("");
-    for (const std::string& file : outputs)
-        if (!canWrite(file, errorText)) return false;
-    if (!openOutput(h.state, options.stateFile, errorText) || !openOutput(h.tones, options.tonesFile, errorText) ||
-        !openOutput(h.transcript, options.transcriptFile, errorText))
+    std::set<std::string> pictures = {h.screenshotFile};
+    for (const KeyScript::Shot& s : h.script.shots) pictures.insert(s.file);
+    pictures.erase("");
+    for (const std::string& file : pictures)
+        if (!checkOutput(file, OutputKind::Picture, errorText)) return false;
+    const std::pair<OutputFile*, const std::string*> logs[] = {
+        {&h.state, &options.stateFile}, {&h.tones, &options.tonesFile}, {&h.transcript, &options.transcriptFile}};
+    for (const auto& [out, file] : logs)
+        if (!file->empty() && !checkOutput(*file, OutputKind::Stream, errorText)) return false;
+    for (const auto& [out, file] : logs) {
+        if (file->empty() || out->open(*file, errorText)) continue;
+        for (const auto& [opened, unused] : logs) opened->abandon();
         return false;
-    p.console.recordTranscript = h.transcript.file != nullptr;
+    }
+    p.console.recordTranscript = h.transcript.isOpen();
     p.console.transcript.clear();
     p.host = &h;
     p.ops = HostOps{.keyWaiting = headlessKeyWaiting,
@@ -223,15 +194,18 @@ bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char
 }
 
 bool finishHeadless(Platform& p, HeadlessHost& h) {
-    // Pictures of keys that were never delivered show the screen at exit.
-    for (; h.nextShot < h.script.shots.size(); ++h.nextShot) writeShot(p, h.script.shots[h.nextShot].file);
+    // Pictures of keys that were never delivered show the screen at exit;
+    // a run ended by a signal takes no more of them.
+    if (!gStopSignal)
+        for (; h.nextShot < h.script.shots.size(); ++h.nextShot) writeShot(p, h.script.shots[h.nextShot].file);
     if (!h.screenshotFile.empty()) writeShot(p, h.screenshotFile);
     drainTranscript(p, 0);
-    for (OutputFile* out : {&h.transcript, &h.tones, &h.state}) closeOutput(h, *out);
+    for (OutputFile* out : {&h.transcript, &h.tones, &h.state}) finishOutput(h, *out);
     return !h.writeFailed;
 }
 
-int runHeadless(Platform& p, HostOptions options, const char* programName, const GameMain& game) {
+int runHeadless(Platform& p, HostOptions options, const char* programName, const GameMain& game,
+                int* endedWith) {
     HeadlessHost h;
     std::string error;
     if (!startHeadless(p, h, std::move(options), programName, error)) {
@@ -249,6 +223,7 @@ int runHeadless(Platform& p, HostOptions options, const char* programName, const
         throw;
     }
     const bool written = finishHeadless(p, h);
+    if (endedWith) *endedWith = code;
     return statusAfterOutputs(code, !written);
 }
 

@@ -10,30 +10,22 @@
 // Every run ends, and every run that ends writes its outputs: when the
 // script is used up (the next key read or key test: exit 3), when the
 // virtual clock passes --max-virtual-ms (exit 4), or on SIGINT or SIGTERM
-// (at the next key read or test, delay, tone or clock reading: exit 128 + the
-// signal). Every output file is checked at the start, before any is opened;
-// one that cannot be written is a bad command line (exit 2), a write that
-// fails later makes the exit code 5. The tone log, the state lines and the transcript go
-// to their files as they come; nothing of them is kept without the option.
+// (at the next key read or test, delay, tone, clock reading or picture:
+// exit 128 + the signal; the pictures of {shot} still due are not taken).
+// Every output file is checked at the start, before any is opened; one that
+// cannot be written is a bad command line (exit 2), a write that fails later
+// makes the exit code 5. The tone log, the state lines and the transcript go
+// to disk as they come, each into a temporary file beside its target that
+// takes the target's place when the run ends (platform/hosts/output_file.h);
+// nothing of them is kept without the option.
 #pragma once
-#include <cstdio>
-#include <memory>
 #include <string>
 
 #include "platform/hosts/options.h"
+#include "platform/hosts/output_file.h"
 #include "platform/host.h"
 
 namespace kivo {
-
-// An output file opened at the start of the run.
-struct OutputFile {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::string path;
-    std::unique_ptr<std::FILE, Closer> file;
-    bool failed = false;  // a write failed (reported once)
-};
 
 struct HeadlessHost {
     std::string program;          // names the program in messages
@@ -50,26 +42,23 @@ struct HeadlessHost {
     bool writeFailed = false;     // some output could not be written
 };
 
-// Sets up the host from the options, checks every output file (the
+// Sets up a fresh host from the options, checks every output file (the
 // pictures' too) and opens the logs, and fills p.ops (p.host points at h).
 // False with errorText set ("cannot write FILE: reason"), and no file
 // touched, when an output cannot be written.
-// Whether a file can be written: it is writable, or it does not exist and
-// its folder takes a new file; errorText says "cannot write FILE: reason".
-// Touches nothing.
-bool canWrite(const std::string& path, std::string& errorText);
-
 bool startHeadless(Platform& p, HeadlessHost& h, HostOptions options, const char* programName,
                    std::string& errorText);
-// Writes the screenshot, the rest of the transcript and tone log and the
-// pictures of {shot} with no key after them, and closes the files. False
-// when some output could not be written during the run or now (reported on
-// standard error).
+// Writes the screenshot, the rest of the transcript and tone log and (unless
+// a signal ended the run) the pictures of {shot} with no key after them, and
+// puts the logs in place. False when some output could not be written
+// during the run or now (reported on standard error).
 bool finishHeadless(Platform& p, HeadlessHost& h);
 // startHeadless, the game, finishHeadless; the game's result, or the code of
 // an ExitRequest thrown through it; 5 in place of a result below 128 when an
-// output could not be written. SIGINT and SIGTERM end the game (exit 128 +
-// the signal) for the time of the run.
-int runHeadless(Platform& p, HostOptions options, const char* programName, const GameMain& game);
+// output could not be written (endedWith, when given, gets the code before
+// that). SIGINT and SIGTERM end the game (exit 128 + the signal) for the
+// time of the run.
+int runHeadless(Platform& p, HostOptions options, const char* programName, const GameMain& game,
+                int* endedWith = nullptr);
 
 }  // namespace kivo

@@ -22,6 +22,10 @@ constexpr long long MaxKeyWaitMs = 24LL * 3600 * 1000;
 // The longest script text parsed (offsets are kept in 32 bits).
 constexpr size_t MaxKeyScriptBytes = UINT32_MAX;
 
+// The most pictures ({shot FILE}) one script may ask for: a picture is the
+// costliest step of a run.
+constexpr size_t MaxKeyScriptShots = 10000;
+
 struct KeyScript {
     struct Wait {
         uint32_t at;  // the key starting at this byte is typed ahead
@@ -43,7 +47,7 @@ size_t keyLengthAt(const KeyScript& s, size_t at);
 // Parses the script text (taken by value: a moved-in text is reused as the
 // store of the keys). False with errorText set on an unknown {name}, an
 // unterminated brace, a text longer than MaxKeyScriptBytes, a bad {shot}
-// argument or a {wait} that is not a whole
+// argument, more than MaxKeyScriptShots pictures or a {wait} that is not a whole
 // number of milliseconds, or whose key would wait more than MaxKeyWaitMs.
 bool parseKeyScript(std::string text, KeyScript& out, std::string& errorText);
 

@@ -114,6 +114,13 @@ bool setComputer(HostOptions& o, const std::string& value, std::string& error) {
     return false;
 }
 
+// The engine mode is the program's own (its main takes it before the
+// hosts): it is never one option among others.
+bool engineAlone(HostOptions&, const std::string&, std::string& error) {
+    error = "--engine takes no other option";
+    return false;
+}
+
 template <std::string HostOptions::*Field>
 bool setFile(HostOptions& o, const std::string& value, std::string&) {
     o.*Field = value;
@@ -128,6 +135,9 @@ enum class Page { Takes, Refuses };
 // Which programs take it: every one, or the one that starts from a given
 // position (a program with a --fen check: KIVOPOS).
 enum class Takers { Every, StartPosition };
+// Whether a replay file's options line carries it: the options that change
+// the game (--record writes them; a replay takes no other).
+enum class Record { Carries, Omits };
 
 struct OptionRow {
     std::string_view name;
@@ -135,6 +145,7 @@ struct OptionRow {
     Needs needs;
     Page page;
     Takers takers;
+    Record record;
     Handler apply;
     std::string_view help;       // the usage line; "\n" starts a continuation line
 };
@@ -142,53 +153,60 @@ struct OptionRow {
 constexpr Needs Anywhere = Needs::Nothing, Headless = Needs::Headless;
 constexpr Page InPage = Page::Takes, NotInPage = Page::Refuses;
 constexpr Takers Every = Takers::Every, StartPosition = Takers::StartPosition;
+constexpr Record Recorded = Record::Carries, NotRecorded = Record::Omits;
 
-const OptionRow kOptions[] = {
-    {"--headless", "", Anywhere, NotInPage, Every, setHeadless,
+// The --keys help line names the most pictures a script takes.
+static_assert(MaxKeyScriptShots == 10000);
+
+const OptionRow Options[] = {
+    {"--headless", "", Anywhere, NotInPage, Every, NotRecorded, setHeadless,
      "no window and no sound; keys from the script, a virtual clock"},
-    {"--keys", "TEXT", Headless, NotInPage, Every, setKeys,
+    {"--keys", "TEXT", Headless, NotInPage, Every, NotRecorded, setKeys,
      "the key script: characters, {up} {down} {left} {right} {enter}\n"
      "{esc} {bs}, {wait MS} (the next key typed ahead; at most 86400000\n"
-     "in all before one key), {shot FILE}, {{"},
-    {"--keys-file", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::keysFile>,
+     "in all before one key), {shot FILE} (at most 10000), {{"},
+    {"--keys-file", "FILE", Headless, NotInPage, Every, NotRecorded, setFile<&HostOptions::keysFile>,
      "the key script from a file (at most 64 MB; a final line end is dropped)"},
-    {"--seed", "N", Anywhere, InPage, Every, setSeed, "seed of the random generator (default: from the time of day)"},
-    {"--clock", "HH:MM:SS", Headless, InPage, Every, setClock, "the virtual time of day at start (default 12:00:00)"},
-    {"--max-virtual-ms", "MS", Headless, NotInPage, Every, setMaxVirtualMs,
+    {"--seed", "N", Anywhere, InPage, Every, Recorded, setSeed, "seed of the random generator (default: from the time of day)"},
+    {"--clock", "HH:MM:SS", Headless, InPage, Every, Recorded, setClock, "the virtual time of day at start (default 12:00:00)"},
+    {"--max-virtual-ms", "MS", Headless, NotInPage, Every, NotRecorded, setMaxVirtualMs,
      "end the run (exit 4) when the virtual clock passes MS ms\n"
      "(default 86400000, 24 hours)"},
-    {"--screenshot", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::screenshotFile>,
+    {"--screenshot", "FILE", Headless, NotInPage, Every, NotRecorded, setFile<&HostOptions::screenshotFile>,
      "at exit, a PNG of what the screen shows"},
-    {"--transcript", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::transcriptFile>,
+    {"--transcript", "FILE", Headless, NotInPage, Every, NotRecorded, setFile<&HostOptions::transcriptFile>,
      "every character written to the text console"},
-    {"--tones", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::tonesFile>,
+    {"--tones", "FILE", Headless, NotInPage, Every, NotRecorded, setFile<&HostOptions::tonesFile>,
      "a line per tone change: virtual ms, a tab, hertz (0 = off)"},
-    {"--state", "FILE", Headless, NotInPage, Every, setFile<&HostOptions::stateFile>,
+    {"--state", "FILE", Headless, NotInPage, Every, NotRecorded, setFile<&HostOptions::stateFile>,
      "a JSON line at the end of every game and at exit"},
-    {"--threads", "N", Anywhere, InPage, Every, setThreads,
+    {"--threads", "N", Anywhere, InPage, Every, NotRecorded, setThreads,
      "threads of the computer's search, 1 to 64 (default: the cores, at most 8)"},
-    {"--hash-mb", "N", Anywhere, InPage, Every, setHashMb, "megabytes of the search's table, 0 to 4096 (default 64)"},
-    {"--pgn", "FILE", Anywhere, NotInPage, Every, setFile<&HostOptions::pgnFile>,
+    {"--hash-mb", "N", Anywhere, InPage, Every, NotRecorded, setHashMb, "megabytes of the search's table, 0 to 4096 (default 64)"},
+    {"--pgn", "FILE", Anywhere, NotInPage, Every, NotRecorded, setFile<&HostOptions::pgnFile>,
      "after every game, the game appended to FILE in PGN"},
-    {"--record", "FILE", Anywhere, NotInPage, Every, setFile<&HostOptions::recordFile>,
+    {"--record", "FILE", Anywhere, NotInPage, Every, NotRecorded, setFile<&HostOptions::recordFile>,
      "(window) the run's keys and timing as a replay file"},
-    {"--replay", "FILE", Anywhere, NotInPage, Every, setFile<&HostOptions::replayFile>,
+    {"--replay", "FILE", Anywhere, NotInPage, Every, NotRecorded, setFile<&HostOptions::replayFile>,
      "plays a replay file: headless at once, in the window at its speed"},
-    {"--fen", "FEN", Anywhere, NotInPage, StartPosition, setFen,
+    {"--fen", "FEN", Anywhere, NotInPage, StartPosition, Recorded, setFen,
      "the first setting's position and side to move, in place of the\n"
      "setup dialog"},
-    {"--fen-level", "N", Anywhere, NotInPage, StartPosition, setFenLevel,
+    {"--fen-level", "N", Anywhere, NotInPage, StartPosition, Recorded, setFenLevel,
      "(with --fen) the level 1 to 5, in place of the level question"},
-    {"--computer", "SIDE", Anywhere, NotInPage, StartPosition, setComputer,
+    {"--computer", "SIDE", Anywhere, NotInPage, StartPosition, Recorded, setComputer,
      "(with --fen) white, black or both (default: the side to move)"},
-    {"--help", "", Anywhere, InPage, Every, setHelp, "this text"},
-    {"--version", "", Anywhere, InPage, Every, setVersion,
+    {"--engine", "", Anywhere, NotInPage, Every, NotRecorded, engineAlone,
+     "(alone) a chess engine: UCI or XBoard on standard input and output,\n"
+     "no window and no sound"},
+    {"--help", "", Anywhere, InPage, Every, NotRecorded, setHelp, "this text"},
+    {"--version", "", Anywhere, InPage, Every, NotRecorded, setVersion,
      "the program's name and version, and the version its intro shows"},
 };
 
 const OptionRow* findOption(std::string_view name) {
     if (name == "-h") name = "--help";
-    for (const OptionRow& row : kOptions)
+    for (const OptionRow& row : Options)
         if (row.name == name) return &row;
     return nullptr;
 }
@@ -202,6 +220,73 @@ std::pair<std::string_view, std::optional<std::string>> splitArgument(std::strin
     const size_t eq = arg.find('=');
     if (arg.substr(0, 2) != "--" || eq == std::string_view::npos) return {arg, std::nullopt};
     return {arg.substr(0, eq), std::string(arg.substr(eq + 1))};
+}
+
+// Where options come from: the command line, or a replay file's options
+// line, which carries only the options that change the game.
+enum class Source { CommandLine, Record };
+
+// Applies the arguments in order; given gets the row of each option. False
+// with error set on an unknown or repeated option, one the program or the
+// source does not take, or a missing or bad value.
+bool applyArguments(const std::vector<std::string>& args, const ProgramHooks& program, Source source,
+                    HostOptions& out, std::vector<const OptionRow*>& given, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        auto [name, value] = splitArgument(args[i]);
+        const OptionRow* row = findOption(name);
+        if (!row) {
+            error = "unknown option " + std::string(name);
+            return false;
+        }
+        if (!takes(program, *row)) {
+            error = std::string(row->name) + " is not an option of this program";
+            return false;
+        }
+        if (source == Source::Record && row->record == Record::Omits) {
+            error = std::string(row->name) + " is not an option a replay file carries";
+            return false;
+        }
+        if (std::find(given.begin(), given.end(), row) != given.end()) {
+            error = std::string(row->name) + " is given twice";
+            return false;
+        }
+        given.push_back(row);
+        if (row->valueName.empty() && value) {
+            error = std::string(row->name) + " takes no value";
+            return false;
+        }
+        if (!row->valueName.empty() && !value) {
+            if (i + 1 >= args.size()) {
+                error = std::string(row->name) + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (row->valueName == "FILE" && value->empty()) {
+            error = std::string(row->name) + " needs a file name";
+            return false;
+        }
+        if (!row->apply(out, value.value_or(""), error)) return false;
+    }
+    return true;
+}
+
+// --fen's companions need it.
+bool startPositionComplete(const HostOptions& o, std::string& error) {
+    if (o.hasFen || (o.fenLevel == 0 && o.computer.empty())) return true;
+    error = std::string(o.fenLevel != 0 ? "--fen-level" : "--computer") + " needs --fen";
+    return false;
+}
+
+// "--seed, --clock, --fen, --fen-level and --computer"
+std::string recordedOptionNames() {
+    std::vector<std::string> names;
+    for (const OptionRow& row : Options)
+        if (row.record == Record::Carries) names.emplace_back(row.name);
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
 }
 
 // --- Files on disk ------------------------------------------------------
@@ -286,33 +371,21 @@ bool filesAreDistinct(const HostOptions& o, std::string& error) {
     return true;
 }
 
-// --replay: the options line gives the seed and the clock, the rest the keys.
-bool loadReplay(HostOptions& o, std::string& error) {
+// --replay: the file read, then parseReplayText.
+bool loadReplay(HostOptions& o, const ProgramHooks& program, std::string& error) {
     std::string text;
     if (!readKeyFile(o.replayFile, text, error)) {
         const size_t at = error.find("the key script");
         if (at != std::string::npos) error.replace(at, 14, "the replay file");
         return false;
     }
-    std::vector<std::string> words;
-    std::string keys;
-    if (!splitReplayFile(text, words, keys, error)) return false;
-    for (size_t w = 0; w < words.size(); w += 2) {
-        const bool hasValue = w + 1 < words.size();
-        if (words[w] == "--seed" && hasValue && wholeNumber(std::string_view(words[w + 1]), o.seed)) {
-            o.hasSeed = true;
-        } else if (!(words[w] == "--clock" && hasValue && parseClock(words[w + 1], o.clockMs))) {
-            error = "the replay file's options line takes --seed N and --clock HH:MM:SS, not \"" + words[w] + "\"";
-            return false;
-        }
-    }
-    return parseKeyScript(std::move(keys), o.keys, error);
+    return parseReplayText(text, program, o, error);
 }
 
 // "Every option but A, B and C needs --headless.", of the program's options.
 std::string headlessRule(const ProgramHooks& program) {
     std::vector<std::string> anywhere;
-    for (const OptionRow& row : kOptions)
+    for (const OptionRow& row : Options)
         if (takes(program, row) && row.needs == Needs::Nothing && row.name != "--headless")
             anywhere.emplace_back(row.name);
     std::vector<std::string> words = {"Every", "option", "but"};
@@ -331,7 +404,7 @@ std::string usageText(const ProgramHooks& program) {
     std::string u = "usage: ";
     u += program.name;
     u += " [OPTION...]   (--opt=VALUE is the same as --opt VALUE)\n";
-    for (const OptionRow& row : kOptions) {
+    for (const OptionRow& row : Options) {
         if (!takes(program, row)) continue;
         std::string left = "  " + std::string(row.name);
         if (!row.valueName.empty()) left += " " + std::string(row.valueName);
@@ -371,50 +444,17 @@ bool parseHostOptions(int argc, char** argv, const ProgramHooks& program, HostOp
                       std::string& errorText) {
     out = HostOptions{};
     std::vector<const OptionRow*> given;
-    const OptionRow* firstHeadlessOnly = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        auto [name, value] = splitArgument(argv[i]);
-        const OptionRow* row = findOption(name);
-        if (!row) {
-            errorText = "unknown option " + std::string(name);
-            return false;
-        }
-        if (!takes(program, *row)) {
-            errorText = std::string(row->name) + " is not an option of this program";
-            return false;
-        }
-        if (std::find(given.begin(), given.end(), row) != given.end()) {
-            errorText = std::string(row->name) + " is given twice";
-            return false;
-        }
-        given.push_back(row);
-        if (row->valueName.empty() && value) {
-            errorText = std::string(row->name) + " takes no value";
-            return false;
-        }
-        if (!row->valueName.empty() && !value) {
-            if (i + 1 >= argc) {
-                errorText = std::string(row->name) + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
-        if (row->valueName == "FILE" && value->empty()) {
-            errorText = std::string(row->name) + " needs a file name";
-            return false;
-        }
-        if (!row->apply(out, value.value_or(""), errorText)) return false;
-        if (row->needs == Needs::Headless && !firstHeadlessOnly) firstHeadlessOnly = row;
-    }
+    if (!applyArguments(std::vector<std::string>(argv + 1, argv + argc), program, Source::CommandLine, out, given,
+                        errorText))
+        return false;
     if (out.help || out.version) return true;
-    if (firstHeadlessOnly && !out.headless) {
-        errorText = std::string(firstHeadlessOnly->name) + " needs --headless";
+    const auto firstHeadlessOnly =
+        std::find_if(given.begin(), given.end(), [](const OptionRow* row) { return row->needs == Needs::Headless; });
+    if (firstHeadlessOnly != given.end() && !out.headless) {
+        errorText = std::string((*firstHeadlessOnly)->name) + " needs --headless";
         return false;
     }
-    if (!out.hasFen && (out.fenLevel != 0 || !out.computer.empty())) {
-        errorText = std::string(out.fenLevel != 0 ? "--fen-level" : "--computer") + " needs --fen";
-        return false;
-    }
+    if (!startPositionComplete(out, errorText)) return false;
     auto has = [&](const char* name) { return std::find(given.begin(), given.end(), findOption(name)) != given.end(); };
     if (has("--keys") && !out.keysFile.empty()) {
         errorText = "give either --keys or --keys-file, not both";
@@ -424,20 +464,49 @@ bool parseHostOptions(int argc, char** argv, const ProgramHooks& program, HostOp
         errorText = "--record records the keys typed in the window: not with --headless or --replay";
         return false;
     }
-    if (!out.replayFile.empty() && (has("--keys") || has("--keys-file") || has("--seed") || has("--clock"))) {
-        errorText = "--replay gives the keys, the seed and the clock itself";
+    const bool recordedOptionGiven = std::any_of(given.begin(), given.end(), [](const OptionRow* row) {
+        return row->record == Record::Carries;
+    });
+    if (!out.replayFile.empty() && (has("--keys") || has("--keys-file") || recordedOptionGiven)) {
+        errorText = "--replay gives the keys and the options that change the game (" + recordedOptionNames() +
+                    ") itself";
         return false;
     }
     return true;
 }
 
-bool loadHostFiles(HostOptions& options, std::string& errorText) {
+bool parseReplayText(std::string_view text, const ProgramHooks& program, HostOptions& o, std::string& error) {
+    std::vector<std::string> words;
+    std::string keys;
+    if (!splitReplayFile(text, words, keys, error)) return false;
+    std::vector<const OptionRow*> given;
+    std::string fault;
+    const bool taken = applyArguments(words, program, Source::Record, o, given, fault) &&
+                       startPositionComplete(o, fault) &&
+                       (!o.hasFen || program.checkFen(o.fen, fault) || (fault = "--fen: " + fault, false));
+    if (!taken) {
+        error = "the replay file's options line: " + fault;
+        return false;
+    }
+    if (!parseKeyScript(std::move(keys), o.keys, fault)) {
+        error = "the replay file: " + fault;
+        return false;
+    }
+    if (!o.keys.shots.empty()) {
+        error = "the replay file asks for a picture ({shot " + o.keys.shots.front().file +
+                "}): a replay file holds keys and waits only";
+        return false;
+    }
+    return true;
+}
+
+bool loadHostFiles(HostOptions& options, const ProgramHooks& program, std::string& errorText) {
     if (!options.keysFile.empty()) {
         std::string text;
         if (!readKeyFile(options.keysFile, text, errorText)) return false;
         if (!parseKeyScript(std::move(text), options.keys, errorText)) return false;
     }
-    if (!options.replayFile.empty() && !loadReplay(options, errorText)) return false;
+    if (!options.replayFile.empty() && !loadReplay(options, program, errorText)) return false;
     return filesAreDistinct(options, errorText);
 }
 

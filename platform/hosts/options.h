@@ -1,7 +1,8 @@
 // The command line shared by every program.
 //
 // Options are rows of one table (name, value, headless only, refused in the
-// page, which programs take it, handler, help line): a new option is one row.
+// page, which programs take it, whether a replay file carries it, handler,
+// help line): a new option is one row.
 // "--opt=value" is the same as "--opt value"; an option given twice is
 // refused.
 #pragma once
@@ -35,7 +36,7 @@ struct HostOptions {
     int hashMb = 64;    // --hash-mb: the search's table (0: none)
     std::string pgnFile;     // --pgn: every finished game appended in PGN
     std::string recordFile;  // --record (window): the run's keys as a replay file
-    std::string replayFile;  // --replay: keys, seed and clock from it (read by loadHostFiles)
+    std::string replayFile;  // --replay: the keys and the options that change the game (read by loadHostFiles)
     // --fen FEN [--fen-level N] [--computer white|black|both]: a start
     // position in place of the setup dialog (only a program that takes one).
     bool hasFen = false;
@@ -55,10 +56,16 @@ bool parseHostOptions(int argc, char** argv, const ProgramHooks& program, HostOp
 bool refusedInThePage(std::string_view option);
 // What the command line names on disk, checked before anything is written:
 // reads --keys-file (not a folder, at most MaxKeyFileBytes) into keys, or
-// --replay's file into keys, seed and clock, and
-// refuses two options (or an option and a {shot}) naming one file, however
-// it is spelled. False with errorText set.
-bool loadHostFiles(HostOptions& options, std::string& errorText);
+// --replay's file into keys and the options of its options line (those
+// that change the game, each once, taken by the program; no picture in its
+// keys), and refuses two options (or an option and a {shot}) naming one
+// file, however it is spelled. False with errorText set.
+bool loadHostFiles(HostOptions& options, const ProgramHooks& program, std::string& errorText);
+// A replay file's text (read by loadHostFiles for --replay): the options of
+// its options line, each once, those that change the game and that the
+// program takes (the FEN checked by it), into o, its keys into o.keys; no
+// picture in them. False with errorText set.
+bool parseReplayText(std::string_view text, const ProgramHooks& program, HostOptions& o, std::string& errorText);
 // The program's options, one or more lines each, then which need --headless
 // and the exit codes.
 std::string usageText(const ProgramHooks& program);

@@ -137,6 +137,29 @@ std::string keyScriptText(std::string_view bytes) {
     return "";
 }
 
+std::string replayOptionsLine(uint32_t seed, const TimeOfDay& clock, const RunSettings& run) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%02u:%02u:%02u", unsigned{clock.hours}, unsigned{clock.minutes},
+                  unsigned{clock.seconds});
+    std::string line = "--seed " + std::to_string(seed) + " --clock " + time;
+    // The start position the game takes instead of asking (KIVOPOS): its
+    // board and side to move, the only fields the game reads.
+    if (!run.startFen.empty()) {
+        std::string fen;
+        size_t fields = 0;
+        for (size_t i = 0; i < run.startFen.size() && fields < 2;) {
+            while (i < run.startFen.size() && (run.startFen[i] == ' ' || run.startFen[i] == '\t')) ++i;
+            const size_t start = i;
+            while (i < run.startFen.size() && run.startFen[i] != ' ' && run.startFen[i] != '\t') ++i;
+            if (i > start) fen += (fields++ ? " " : "") + run.startFen.substr(start, i - start);
+        }
+        line += " --fen '" + fen + "'";
+    }
+    if (run.startFenLevel != 0) line += " --fen-level " + std::to_string(run.startFenLevel);
+    if (!run.startComputer.empty()) line += " --computer " + run.startComputer;
+    return line;
+}
+
 void startRecording(Platform& p, KeyRecorder& r, RecordSink sink) {
     r = KeyRecorder{};
     r.sink = sink;
@@ -147,10 +170,7 @@ void startRecording(Platform& p, KeyRecorder& r, RecordSink sink) {
     const TimeOfDay now = timeOfDay(p);
     p.run.seed = startSeed(p);
     p.run.hasSeed = true;
-    char clock[32];
-    std::snprintf(clock, sizeof clock, "%02u:%02u:%02u", unsigned{now.hours}, unsigned{now.minutes},
-                  unsigned{now.seconds});
-    put(r, "--seed " + std::to_string(p.run.seed) + " --clock " + clock + "\n");
+    put(r, replayOptionsLine(p.run.seed, now, p.run) + "\n");
     p.run.keyLayer = &r;
     p.ops.keyWaiting = recKeyWaiting;
     p.ops.readKey = recReadKey;
@@ -186,11 +206,23 @@ bool splitReplayFile(std::string_view text, std::vector<std::string>& optionWord
         if (!line.empty() && line.front() == '#') continue;
         if (first) {
             first = false;
+            // Words apart by spaces; a word in single quotes may hold spaces.
             size_t i = 0;
             while (i < line.size()) {
                 while (i < line.size() && line[i] == ' ') ++i;
+                if (i >= line.size()) break;
+                if (line[i] == '\'') {
+                    const size_t close = line.find('\'', i + 1);
+                    if (close == std::string_view::npos) {
+                        errorText = "the replay file's options line has a quote (') without its end";
+                        return false;
+                    }
+                    optionWords.emplace_back(line.substr(i + 1, close - i - 1));
+                    i = close + 1;
+                    continue;
+                }
                 const size_t j = std::min(line.find(' ', i), line.size());
-                if (j > i) optionWords.emplace_back(line.substr(i, j - i));
+                optionWords.emplace_back(line.substr(i, j - i));
                 i = j;
             }
             if (optionWords.empty() || optionWords.front().rfind("--", 0) != 0) {

@@ -1,8 +1,10 @@
 // Recording a run's keys (--record) and playing them back (--replay), as a
 // layer over any host's key and delay ops, so every host can reuse it.
 //
-// A replay file: a first line of options that reproduce the run
-// ("--seed N --clock HH:MM:SS"), then the keys in the key-script notation,
+// A replay file: a first line of the options that reproduce the run
+// ("--seed N --clock HH:MM:SS", and a start position's --fen 'FEN' (in
+// quotes: it holds spaces), --fen-level N and --computer SIDE), then the
+// keys in the key-script notation,
 // each after {wait MS} (but a key that was there before the game read it,
 // unseen by any poll: it arrives when the game reads). Lines that start with '#' are remarks (the recorder
 // writes every --state line there); the other lines join into one script.
@@ -42,10 +44,14 @@ struct KeyRecorder {
 
 // Wraps p's ops (already filled by the host). The options line comes first:
 // the seed (--seed, or the one the time of day gives now, which the game will
-// then use) and the time of day now.
+// then use), the time of day now and the start position of p.run.
 void startRecording(Platform& p, KeyRecorder& r, RecordSink sink);
 // The line end after the last key.
 void finishRecording(KeyRecorder& r);
+// A replay file's options line: the seed, the time of day (HH:MM:SS) and
+// the start position of run (the FEN's board and side to move in quotes,
+// --fen-level, --computer), without a line end.
+std::string replayOptionsLine(uint32_t seed, const TimeOfDay& clock, const RunSettings& run);
 
 // The key-script text of one key (1 byte, or 0 and a letter for an arrow);
 // empty for a byte the notation has no form for.
@@ -68,8 +74,9 @@ struct KeyReplayer {
 };
 void startReplay(Platform& p, KeyReplayer& r);
 
-// Splits a replay file into the words of its options line and its key
-// script. False with errorText set when the file has no options line.
+// Splits a replay file into the words of its options line (a word in
+// single quotes may hold spaces) and its key script. False with errorText
+// set when the file has no options line or a quote is not closed.
 bool splitReplayFile(std::string_view text, std::vector<std::string>& optionWords, std::string& keys,
                      std::string& errorText);
 

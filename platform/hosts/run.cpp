@@ -6,95 +6,152 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "platform/hosts/headless.h"
+#include "platform/hosts/output_file.h"
 #include "platform/hosts/replay.h"
 #include "platform/hosts/sdl_host.h"
 
 namespace kivo {
 namespace {
 
-// --pgn: each game appended to the file as it ends.
+// --pgn: each game appended to the file as it ends, and the game in
+// progress kept until then, to be written cut off if the run ends first.
+// The window's thread may write it while the game's thread runs.
 struct GameFile {
+    std::string program;  // names the program in messages
     std::string path;
+    std::mutex mutex;
+    std::string soFar;    // the game in progress, as far as it went
     bool failed = false;  // a game could not be written (reported once)
+
+    void append(std::string_view pgn) {
+        std::string reason;
+        if (appendWhole(path, pgn, reason) || failed) return;
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", program.c_str(), path.c_str(), reason.c_str());
+        failed = true;
+    }
+    // The game in progress, cut off by the end of the run.
+    void cutOff(const std::string& how) {
+        std::lock_guard lock(mutex);
+        if (!soFar.empty()) append(cutOffGame(soFar, how));
+        soFar.clear();
+    }
 };
 
-void appendGame(Platform& p, std::string_view pgn) {
+void keepGameInFile(Platform& p, std::string_view pgn, GameText text) {
     auto& file = *static_cast<GameFile*>(p.run.keepGameContext);
-    errno = 0;
-    std::FILE* f = std::fopen(file.path.c_str(), "ab");
-    const bool written = f && std::fwrite(pgn.data(), 1, pgn.size(), f) == pgn.size();
-    const bool closed = f && std::fclose(f) == 0;
-    if ((!written || !closed) && !file.failed)
-        std::fprintf(stderr, "cannot write %s: %s\n", file.path.c_str(), errno ? std::strerror(errno) : "write failed");
-    file.failed = file.failed || !written || !closed;
+    std::lock_guard lock(file.mutex);
+    if (text == GameText::SoFar) {
+        file.soFar = pgn;
+        return;
+    }
+    file.soFar.clear();
+    file.append(pgn);
 }
 
 std::string todayPgnDate() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char date[40];
-    std::snprintf(date, sizeof date, "%04d.%02d.%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return date;
+    return pgnDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-// --record: the replay file grows key by key, flushed each time, so a run
-// ended by closing the window keeps every key up to then.
-void writeRecord(void* context, std::string_view text) {
-    std::FILE* f = static_cast<std::FILE*>(context);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fflush(f);
+// --record: the replay file grows key by key as the run goes (flushed each
+// time, into the temporary file that takes the file's place at the end), so
+// a run ended by closing the window keeps every key up to then. The window's
+// thread ends it while the game's thread may still write.
+struct RecordFile {
+    std::string program;
+    std::mutex mutex;
+    OutputFile out;
+    bool done = false;
+
+    void write(std::string_view text) {
+        std::lock_guard lock(mutex);
+        if (done || out.failed()) return;
+        if (!out.write(text, true)) report();
+    }
+    // The last line end, and the file in place; false when it failed.
+    bool finish() {
+        std::lock_guard lock(mutex);
+        if (done) return !out.failed();
+        done = true;
+        const bool failedBefore = out.failed();
+        out.write("\n", false);
+        if (!out.finish() && !failedBefore) report();
+        return !out.failed();
+    }
+    void report() {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", program.c_str(), out.path().c_str(), out.failure().c_str());
+    }
+};
+
+void writeRecord(void* context, std::string_view text) { static_cast<RecordFile*>(context)->write(text); }
+
+// What the program printed (kivopos's moves line) reached standard output;
+// reported once when it did not.
+bool standardOutputWritten(const char* programName) {
+    static bool reported = false;
+    errno = 0;
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written && !reported) {
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", programName,
+                     errno ? std::strerror(errno) : "write failed");
+        reported = true;
+    }
+    return written;
 }
 
 // The window's game with the key layer of --record or --replay put over the
 // host's ops once the host has filled them.
 struct KeyLayers {
     KeyRecorder* recorder = nullptr;
-    std::FILE* recordFile = nullptr;
+    RecordFile* record = nullptr;
     KeyReplayer* replayer = nullptr;
 };
 
 int runLayered(Platform& p, const GameMain& game, const KeyLayers& l) {
-    if (l.recorder) startRecording(p, *l.recorder, RecordSink{writeRecord, l.recordFile});
+    if (l.recorder) startRecording(p, *l.recorder, RecordSink{writeRecord, l.record});
     if (l.replayer) startReplay(p, *l.replayer);
-    int code = exitStatus(ExitCode::Ok);
-    try {
-        code = game(p);
-    } catch (...) {
-        if (l.recorder) finishRecording(*l.recorder);
-        throw;
-    }
-    if (l.recorder) finishRecording(*l.recorder);
-    return code;
+    return game(p);
 }
 
 // The window, with the key layer of --record or --replay when one is given.
-int runWindow(Platform& p, HostOptions& options, const ProgramHooks& program) {
-    if (options.recordFile.empty() && options.replayFile.empty()) return runSdl(p, program.name, program.game);
+// A run the window ends (closed, SIGTERM) writes the game in progress and
+// puts the record in place before it exits.
+int runWindow(Platform& p, HostOptions& options, const ProgramHooks& program, GameFile* games) {
     KeyRecorder recorder;
     KeyReplayer replayer;
     KeyLayers layers;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> recordFile(nullptr, std::fclose);
+    RecordFile record;
+    record.program = program.name;
     if (!options.recordFile.empty()) {
-        recordFile.reset(std::fopen(options.recordFile.c_str(), "wb"));
-        if (!recordFile) {
-            std::fprintf(stderr, "%s: cannot create the replay file %s: %s\n", program.name,
-                         options.recordFile.c_str(), std::strerror(errno));
+        std::string error;
+        if (!record.out.open(options.recordFile, error)) {
+            std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
             return exitStatus(ExitCode::Usage);
         }
         layers.recorder = &recorder;
-        layers.recordFile = recordFile.get();
+        layers.record = &record;
     }
     if (!options.replayFile.empty()) {
         replayer.script = std::move(options.keys);
         layers.replayer = &replayer;
     }
-    return runSdl(p, program.name, [&](Platform& p) { return runLayered(p, program.game, layers); });
+    // Whether the outputs were all written, after the record is in place.
+    auto outputsWritten = [&] { return !layers.record || record.finish(); };
+    const WindowEnd atEnd = [&](int status, const std::string& how) {
+        if (games) games->cutOff(how);
+        const bool written = outputsWritten();
+        return statusAfterOutputs(status, !written || (games && games->failed) || !standardOutputWritten(program.name));
+    };
+    const int code = runSdl(p, program.name, [&](Platform& p) { return runLayered(p, program.game, layers); }, atEnd);
+    return statusAfterOutputs(code, !outputsWritten());
 }
 
 // What the command line sets for the game; the games' sink is the caller's.
@@ -107,6 +164,13 @@ void takeRunSettings(RunSettings& run, const HostOptions& options) {
     run.startFen = options.fen;
     run.startFenLevel = options.fenLevel;
     run.startComputer = options.computer;
+}
+
+// The outputs the run itself writes (the games, the record): checked with
+// the host's own before anything is written.
+bool filesCanBeWritten(const HostOptions& options, std::string& error) {
+    return (options.pgnFile.empty() || checkOutput(options.pgnFile, OutputKind::Appended, error)) &&
+           (options.recordFile.empty() || checkOutput(options.recordFile, OutputKind::Stream, error));
 }
 
 }  // namespace
@@ -131,23 +195,30 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
         return exitStatus(ExitCode::Ok);
     }
     if (options.hasFen && !program.checkFen(options.fen, error)) return refuse("--fen: " + error);
-    GameFile pgnFile{options.pgnFile};  // the options move into the headless host
-    if (!loadHostFiles(options, error) || (!pgnFile.path.empty() && !canWrite(pgnFile.path, error))) {
+    if (!loadHostFiles(options, program, error) || !filesCanBeWritten(options, error)) {
         std::fprintf(stderr, "%s: %s\n", programName, error.c_str());
         return exitStatus(ExitCode::Usage);
     }
+    GameFile games;
+    games.program = programName;
+    games.path = options.pgnFile;
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     takeRunSettings(platform->run, options);
-    if (!pgnFile.path.empty()) {
-        platform->run.keepGame = appendGame;
-        platform->run.keepGameContext = &pgnFile;
+    if (!games.path.empty()) {
+        platform->run.keepGame = keepGameInFile;
+        platform->run.keepGameContext = &games;
         // The headless host keeps no calendar: its games carry no date.
         if (!options.headless) platform->run.gameDate = todayPgnDate();
     }
-    const int code = options.headless ? runHeadless(*platform, std::move(options), programName, program.game)
-                                      : runWindow(*platform, options, program);
+    int endedWith = 0;  // before output failures
+    const int code = options.headless
+                         ? runHeadless(*platform, std::move(options), programName, program.game, &endedWith)
+                         : (endedWith = runWindow(*platform, options, program, games.path.empty() ? nullptr : &games));
+    // A game the end of the run cut off (script, time limit, signal).
+    games.cutOff(runEndText(endedWith));
     if (!platform->graphicsMode) printConsoleAtExit(platform->console);
-    return statusAfterOutputs(code, pgnFile.failed);
+    const bool printed = standardOutputWritten(programName);
+    return statusAfterOutputs(code, games.failed || !printed);
 }
 
 }  // namespace kivo

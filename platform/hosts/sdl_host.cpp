@@ -14,7 +14,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/time.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -229,13 +232,44 @@ void closeAudio(SdlHost& h) {
     h.audio.device = 0;
 }
 
-// Ends the program as a closed window does: code 0 at once, whatever the
-// game thread is doing. The console left on screen goes to a terminal.
-[[noreturn]] void endAsClosed(HostWindow& w) {
+// What ends the process from the window's side (set while the window is up).
+WindowEnd gWindowEnd;
+
+// Ends the program as a closed window does: at once, whatever the game
+// thread is doing, with code 0 (or 128 + N after signal N). The console left
+// on screen goes to a terminal.
+[[noreturn]] void endAsClosed(HostWindow& w, int status = exitStatus(ExitCode::Ok),
+                              const std::string& how = "window closed") {
+    if (gWindowEnd) status = gWindowEnd(status, how);
     if (!w.graphicsMode) printConsoleAtExit(*w.console);
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(exitStatus(ExitCode::Ok));
+    std::_Exit(status);
+}
+
+// ---- SIGINT and SIGTERM end the run from the window's thread: they are
+// blocked in every thread, and one thread of their own waits for them and
+// hands them to the event loop.
+
+Uint32 gSignalEvent = 0;
+
+void blockStopSignals(sigset_t& set) {
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void startSignalWatch(const sigset_t& set) {
+    std::thread([set] {
+        int sig = 0;
+        while (sigwait(&set, &sig) != 0) {
+        }
+        SDL_Event e{};
+        e.type = gSignalEvent;
+        e.user.code = sig;
+        SDL_PushEvent(&e);
+    }).detach();
 }
 
 // ---- A window taken away by another program (destroyed, or the X
@@ -612,6 +646,7 @@ bool handleEvents(HostWindow& w, SdlHost& h, bool holding) {
     if (!(timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout))) e.type = SDL_FIRSTEVENT;
     bool exposed = false;
     do {
+        if (e.type == gSignalEvent) endAsClosed(w, signalStatus(e.user.code), runEndText(signalStatus(e.user.code)));
         switch (e.type) {
         case SDL_QUIT: endAsClosed(w);
         case SDL_SYSWMEVENT:
@@ -647,16 +682,22 @@ void runEventLoop(HostWindow& w, SdlHost& h, bool holding) {
 
 }  // namespace
 
-int runSdl(Platform& p, const char* programName, const GameMain& game) {
+int runSdl(Platform& p, const char* programName, const GameMain& game, const WindowEnd& atEnd) {
     if (!chooseVideoDriver()) {
         std::fprintf(stderr, "%s: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)\n",
                      programName);
         return exitStatus(ExitCode::NoGraphics);
     }
+    // Before any thread starts: SDL's own handlers would make a signal a
+    // closed window.
+    sigset_t stopSignals;
+    blockStopSignals(stopSignals);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", programName, SDL_GetError());
         return exitStatus(ExitCode::NoGraphics);
     }
+    gWindowEnd = atEnd;
     auto host = std::make_unique<SdlHost>();
     SdlHost& h = *host;
     HostWindow w;
@@ -666,7 +707,9 @@ int runSdl(Platform& p, const char* programName, const GameMain& game) {
         return exitStatus(ExitCode::NoGraphics);
     }
     openAudio(h.audio);
-    h.wakeEvent = SDL_RegisterEvents(1);
+    h.wakeEvent = SDL_RegisterEvents(2);
+    gSignalEvent = h.wakeEvent + 1;
+    startSignalWatch(stopSignals);
     SDL_StartTextInput();
     installHostOps(p, h);
     publish(p, false);
@@ -674,11 +717,11 @@ int runSdl(Platform& p, const char* programName, const GameMain& game) {
     std::thread gameThread = startGame(p, h, game);
     runEventLoop(w, h, false);
     gameThread.join();
-    // A game that ends on its text console (the farewell) leaves it on
+    // A game that ends on a farewell on its text console leaves it on
     // screen until a key is pressed or the window is closed.
     w.framePending = true;
     showChanges(w, h, true);
-    if (h.result == exitStatus(ExitCode::Ok) && !w.graphicsMode) runEventLoop(w, h, true);
+    if (h.result == exitStatus(ExitCode::Ok) && !w.graphicsMode && p.holdLastScreen) runEventLoop(w, h, true);
     closeAudio(h);
     return h.result;
 }

@@ -10,7 +10,7 @@ namespace kivo {
 
 namespace {
 
-const char* const kLevelLinesSmall[6] = {
+const char* const LevelLinesSmall[6] = {
     "1 = Ridiculous level",
     "2 = Easy level",
     "3 = Suitable level",
@@ -57,7 +57,7 @@ VariantRules smallBoardRules(const i16 (&backRank)[6], const char* programName,
     r.centreFilePawnTerm = 18;
     r.intro = intro;
     r.levelTitle = "Which level do you want?";
-    r.levelLines = kLevelLinesSmall;
+    r.levelLines = LevelLinesSmall;
     r.farewell = farewellLines();
     return r;
 }

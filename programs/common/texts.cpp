@@ -3,16 +3,18 @@
 #include <cstring>
 #include <string>
 
+#include "platform/screen.h"
+
 namespace kivo {
 
 std::vector<ConsoleLine> makeIntro(int leadingBlanks, int blanksAfterPresenter,
                                    std::initializer_list<ConsoleLine> ownLines,
                                    int blanksAfterOwn, bool pressEnterLineEnd) {
-    constexpr int green = 2, lightGrey = 7;
+    using namespace colour;
     std::vector<ConsoleLine> v;
     for (int i = 0; i < leadingBlanks; ++i) v.push_back(blankLine());
     v.push_back(textLine(14, "Velbrand proudly presents:"));
-    for (int i = 0; i < blanksAfterPresenter; ++i) v.push_back(blankLine(i == 0 ? green : -1));
+    for (int i = 0; i < blanksAfterPresenter; ++i) v.push_back(blankLine(i == 0 ? Green : -1));
     v.insert(v.end(), ownLines);
     for (int i = 0; i < blanksAfterOwn; ++i) v.push_back(blankLine());
     v.push_back(textLine(15, "Make your moves by the ARROW keys and ENTER."));
@@ -25,12 +27,12 @@ std::vector<ConsoleLine> makeIntro(int leadingBlanks, int blanksAfterPresenter,
     v.push_back(textLine(24, "Program by the KIVO team"));
     v.push_back(textLine(21, "Chess advice by the KIVO team"));
     v.push_back(textLine(21, "Music by the KIVO team"));
-    v.push_back(blankLine(lightGrey));
+    v.push_back(blankLine(LightGrey));
     v.push_back(ConsoleLine{-1, 31, "PRESS ENTER ", pressEnterLineEnd});
     return v;
 }
 
-const char* const kLevelLinesKivo[5] = {
+const char* const LevelLinesKivo[5] = {
     "1 = Ridiculous level",
     "2 = Easy level",
     "3 = Suitable level",

@@ -22,7 +22,7 @@ std::vector<ConsoleLine> makeIntro(int leadingBlanks, int blanksAfterPresenter,
                                    int blanksAfterOwn, bool pressEnterLineEnd);
 
 // The level lines 1 to 5 of the large board.
-extern const char* const kLevelLinesKivo[5];
+extern const char* const LevelLinesKivo[5];
 // The farewell screen of KIVO, TALMIRO and ZORVIK (lives for the whole run).
 const std::vector<ConsoleLine>& farewellLines();
 

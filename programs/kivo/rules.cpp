@@ -7,7 +7,7 @@ namespace kivo {
 
 namespace {
 
-constexpr const char* kVersionText = "KIVO version 2.0";
+constexpr const char* VersionText = "KIVO version 2.0";
 
 }  // namespace
 
@@ -15,7 +15,7 @@ const VariantRules& kivoRules() {
     static const std::vector<ConsoleLine> intro = makeIntro(
         2, 1,
         {
-            textLine(29, kVersionText),
+            textLine(29, VersionText),
             textLine(24, "THE SHOCKING CHESS PROGRAM"),
             blankLine(),
             textLine(5, "KIVO is a chess program for those who think that common chess"),
@@ -28,9 +28,9 @@ const VariantRules& kivoRules() {
     static const VariantRules rules = [] {
         VariantRules r = baseRules();
         r.programName = "kivo";
-        r.versionText = kVersionText;
+        r.versionText = VersionText;
         r.intro = intro;
-        r.levelLines = kLevelLinesKivo;
+        r.levelLines = LevelLinesKivo;
         r.farewell = farewellLines();
         return r;
     }();

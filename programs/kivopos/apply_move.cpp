@@ -24,15 +24,12 @@ int captureValue(i16 captured, i16 ply) {
 
 void add(Position& p, int amount) { p.score = wrap16(p.score + amount); }
 
-}  // namespace
-
-void applyMove(GameState& g, Position& p, Move m, i16 ply) {
-    if (ply >= 0 && ply <= 2) g.evalBeforePly[ply] = p.score;
-
+// The king's and the pawn's own terms and special moves (castling, the
+// promotion to a queen, en passant); returns the piece as it will stand.
+i16 pieceStep(GameState& g, Position& p, Move m, i16 ply) {
     i16 piece = p.at(m.fromFile, m.fromRank);
     const int halfMoves = g.halfMoveCount;
     const bool real = ply == -1;
-
     if (piece == KingCode || piece == -KingCode) {
         // King moves grow cheaper as the game goes on: at half-move 100 a
         // White king move adds 2.
@@ -60,38 +57,44 @@ void applyMove(GameState& g, Position& p, Move m, i16 ply) {
             applyMove(g, p, Move{m.fromRank, m.toFile, m.toRank, m.toFile}, ply);
         }
     }
+    return piece;
+}
 
-    if (ply <= 1 && (piece > PawnCode || piece < -PawnCode)) {
-        // Approach to the enemy king: one point per file and rank gained.
-        if (piece > 0) {
-            add(p, distance(m.fromFile, m.fromRank, g.blackKingSquare) -
-                       distance(m.toFile, m.toRank, g.blackKingSquare));
-        } else {
-            add(p, distance(m.toFile, m.toRank, g.whiteKingSquare) -
-                       distance(m.fromFile, m.fromRank, g.whiteKingSquare));
+// Approach to the enemy king: one point per file and rank gained.
+void approachTerm(const GameState& g, Position& p, Move m, i16 piece) {
+    if (piece > 0) {
+        add(p, distance(m.fromFile, m.fromRank, g.blackKingSquare) - distance(m.toFile, m.toRank, g.blackKingSquare));
+    } else {
+        add(p, distance(m.toFile, m.toRank, g.whiteKingSquare) - distance(m.fromFile, m.fromRank, g.whiteKingSquare));
+    }
+}
+
+// The root's own terms: the capture bonus and the same piece again.
+void rootTerms(const GameState& g, Position& p, Move m, i16 piece) {
+    // A capture at the root strengthens the word by a fortieth, in
+    // whichever direction it already points.
+    if (p.at(m.toFile, m.toRank) != 0) add(p, p.score / 40);
+    // Moving again a piece the computer has just moved costs 10 for each
+    // of its four older moves and 20 for each of its two newest ones that
+    // ended on this square.
+    const int sign = piece > 0 ? -1 : 1;
+    for (int h = 5; h >= 0; --h) {
+        const Move& past = g.kivopos.computerMoveHistory[h];
+        if (past.toFile == m.fromFile && past.toRank == m.fromRank) {
+            add(p, sign * (h >= 2 ? 10 : 20));
         }
     }
+}
 
-    if (ply == 0) {
-        // A capture at the root strengthens the word by a fortieth, in
-        // whichever direction it already points.
-        if (p.at(m.toFile, m.toRank) != 0) add(p, p.score / 40);
-        // Moving again a piece the computer has just moved costs 10 for each
-        // of its four older moves and 20 for each of its two newest ones that
-        // ended on this square.
-        const int sign = piece > 0 ? -1 : 1;
-        for (int h = 5; h >= 0; --h) {
-            const Move& past = g.computerMoveHistory[h];
-            if (past.toFile == m.fromFile && past.toRank == m.fromRank) {
-                add(p, sign * (h >= 2 ? 10 : 20));
-            }
-        }
-    }
+}  // namespace
 
+void applyMove(GameState& g, Position& p, Move m, i16 ply) {
+    if (ply >= 0 && ply <= 2) g.kivopos.evalBeforePly[ply] = p.score;
+    const i16 piece = pieceStep(g, p, m, ply);
+    if (ply <= 1 && (piece > PawnCode || piece < -PawnCode)) approachTerm(g, p, m, piece);
+    if (ply == 0) rootTerms(g, p, m, piece);
     add(p, -captureValue(p.at(m.toFile, m.toRank), ply));
-
-    if (real && g.showMoveHook) g.showMoveHook(g, p, m, piece);
-
+    if (ply == -1 && g.showMoveHook) g.showMoveHook(g, p, m, piece);
     p.at(m.fromFile, m.fromRank) = 0;
     p.at(m.toFile, m.toRank) = piece;
 }

@@ -19,7 +19,7 @@ struct Kind {
 };
 
 // In the order of the dialog's questions.
-constexpr Kind kKinds[] = {
+constexpr Kind Kinds[] = {
     {'K', 20000, "kings", 1}, {'Q', 900, "queens", 9}, {'R', 500, "rooks", 9},
     {'B', 305, "bishops", 9}, {'N', 300, "knights", 9}, {'P', 100, "pawns", 9},
 };
@@ -44,18 +44,10 @@ bool fail(std::string& error, std::string text) {
     return false;
 }
 
-}  // namespace
-
-bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
-    const std::vector<std::string_view> f = fields(text);
-    if (f.empty()) return fail(error, "the FEN is empty");
-    if (f.size() > 6) return fail(error, "the FEN has more than six fields");
-    if (f.size() < 2) return fail(error, "the FEN needs the side to move (w or b) after the board");
-
-    FenSetup s;
-    int counts[2][6] = {};
+// The board field into s, the pieces of each kind and side counted.
+bool readBoard(std::string_view board, FenSetup& s, int (&counts)[2][6], std::string& error) {
     int rank = 8, file = 1;
-    for (const char c : f[0]) {
+    for (const char c : board) {
         if (c == '/') {
             if (file != 9) {
                 return fail(error, "rank " + std::to_string(rank) + " of the FEN has " +
@@ -71,10 +63,10 @@ bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
             const bool white = c >= 'A' && c <= 'Z';
             const char upper = white ? c : static_cast<char>(c - 'a' + 'A');
             int k = 0;
-            while (k < 6 && kKinds[k].letter != upper) ++k;
+            while (k < 6 && Kinds[k].letter != upper) ++k;
             if (k == 6) return fail(error, std::string("unknown piece letter '") + c + "' in the FEN");
             if (file <= 8) {
-                s.position.at(file, rank) = white ? kKinds[k].code : wrap16(-kKinds[k].code);
+                s.position.at(file, rank) = white ? Kinds[k].code : wrap16(-Kinds[k].code);
                 if (k == 0) (white ? s.whiteKing : s.blackKing) = Square{wrap16(file), wrap16(rank)};
             }
             ++counts[white ? 0 : 1][k];
@@ -89,18 +81,36 @@ bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
                                " squares, not 8");
     }
     if (rank != 1) return fail(error, "the FEN has " + std::to_string(9 - rank) + " ranks, not 8");
+    return true;
+}
 
+// Each side has its king and no more of a kind than the dialog takes.
+bool checkCounts(const int (&counts)[2][6], std::string& error) {
     for (int side = 0; side < 2; ++side) {
         const char* colour = side == 0 ? "White" : "Black";
         if (counts[side][0] == 0) return fail(error, std::string("the FEN has no ") + colour + " king");
         for (int k = 0; k < 6; ++k) {
-            if (counts[side][k] > kKinds[k].most) {
+            if (counts[side][k] > Kinds[k].most) {
                 return fail(error, "the FEN has " + std::to_string(counts[side][k]) + " " + colour + " " +
-                                       kKinds[k].name + "; at most " + std::to_string(kKinds[k].most) +
+                                       Kinds[k].name + "; at most " + std::to_string(Kinds[k].most) +
                                        " can be set up");
             }
         }
     }
+    return true;
+}
+
+}  // namespace
+
+bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
+    const std::vector<std::string_view> f = fields(text);
+    if (f.empty()) return fail(error, "the FEN is empty");
+    if (f.size() > 6) return fail(error, "the FEN has more than six fields");
+    if (f.size() < 2) return fail(error, "the FEN needs the side to move (w or b) after the board");
+
+    FenSetup s;
+    int counts[2][6] = {};
+    if (!readBoard(f[0], s, counts, error) || !checkCounts(counts, error)) return false;
 
     if (f[1] == "w") {
         s.whiteToMove = true;
@@ -115,25 +125,25 @@ bool parseFen(std::string_view text, FenSetup& out, std::string& error) {
 }
 
 void setUpFromFen(GameState& g, const FenSetup& s, ComputerSide computer) {
-    g.bothSidesSame = false;
+    g.settings.bothSidesSame = false;
     g.sideToMove = s.whiteToMove;
     switch (computer) {
         case ComputerSide::SideToMove:
-            g.chosenHumanSide = !s.whiteToMove;
+            g.settings.chosenHumanSide = !s.whiteToMove;
             break;
         case ComputerSide::White:
-            g.chosenHumanSide = false;
+            g.settings.chosenHumanSide = false;
             break;
         case ComputerSide::Black:
-            g.chosenHumanSide = true;
+            g.settings.chosenHumanSide = true;
             break;
         case ComputerSide::Both:
             // As autoplay in the dialog: the computer makes the first move.
-            g.chosenHumanSide = !s.whiteToMove;
-            g.bothSidesSame = true;
+            g.settings.chosenHumanSide = !s.whiteToMove;
+            g.settings.bothSidesSame = true;
             break;
     }
-    g.soundOn = true;  // the dialog's answer to any key but N
+    g.settings.soundOn = true;  // the dialog's answer to any key but N
     g.whiteKingSquare = s.whiteKing;
     g.blackKingSquare = s.blackKing;
     g.startPosition = s.position;

@@ -46,15 +46,18 @@ void setUpFromFen(GameState& g, const FenSetup& s, ComputerSide computer);
 // bonus and same-piece terms at the root, captures at 0.97 from ply 1 on.
 void applyMove(GameState& g, Position& p, Move m, i16 ply);
 // The search: leaves unbiased, 9999 as the starting best, stalemate worth
-// 3000 to the stalemated side, mates verified at ply searchDepth - 1, a
-// capture extension at searchDepth 2. A reply to a root move with no move
-// that keeps its king, and its king not attacked, is a stalemate, also when
-// a mate was found in a line under it.
+// 3000 to the stalemated side, mates verified at ply searchDepth - 1 (and at
+// searchDepth 5 also at ply 3, where a mate in two ends), a capture
+// extension at searchDepth 2. A reply to a root move with no move that keeps
+// its king, and its king not attacked, is a stalemate, also when a mate was
+// found in a line under it.
 i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply);
 // The same search with the stalemate check of the reply to a root move
-// skipped whenever any mate was confirmed under that reply, as the rules
-// were first stated: it can score a stalemating root move as a mate. Kept
-// for the tests, which compare the two.
+// skipped whenever any mate was confirmed under that reply, and with mates
+// verified only at ply searchDepth - 1, as the rules were first stated: it
+// can score a stalemating root move as a mate, and at searchDepth 5 a
+// stalemate on the second move as a mate and a quiet mate in two as a
+// stalemate. Kept for the tests, which compare the two.
 i16 searchBestMoveLiteral(GameState& g, bool whiteToMove, Move& out, i16 ply);
 
 // --- the computer's turn and the depth policy

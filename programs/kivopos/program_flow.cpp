@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/display/display.h"
+#include "core/engine/notation.h"
 #include "core/flow/flow.h"
 #include "core/interaction/interaction.h"
 #include "core/sound/sound.h"
@@ -22,12 +23,13 @@ bool isYesOrNo(int key) { return isYes(key) || key == 'N' || key == 'n'; }
 
 void askCoolGame(GameState& g) {
     constexpr const char* prompt = "WAS IT A COOL GAME (Y/N)?";
+    constexpr Point at{120, MessageRowY};
     int key;
     do {
-        drawText(g, 120, 410, colour::Yellow, prompt);
+        drawText(g, at, colour::Yellow, prompt);
         key = readKey(*g.platform);
     } while (!isYesOrNo(key));
-    drawText(g, 120, 410, colour::Black, prompt);  // the answer is not used
+    drawText(g, at, colour::Black, prompt);  // the answer is not used
 }
 
 bool askOtherSettings(GameState& g) {
@@ -65,11 +67,10 @@ bool setUpFromCommandLine(GameState& g) {
 void reportGame(const GameState& g) {
     std::string moves;
     for (size_t i = 0; i + 4 <= g.gameRecord.size(); i += 4) {
+        // the record's four digits: fromFile, fromRank, toFile, toRank
+        const auto digit = [&](size_t k) { return static_cast<i16>(g.gameRecord[i + k] - '0'); };
         if (!moves.empty()) moves += ' ';
-        moves += static_cast<char>('a' + g.gameRecord[i] - '1');
-        moves += g.gameRecord[i + 1];
-        moves += static_cast<char>('a' + g.gameRecord[i + 2] - '1');
-        moves += g.gameRecord[i + 3];
+        moves += moveText(Move{digit(1), digit(0), digit(3), digit(2)});
     }
     std::printf("moves: %s; lastScore: %d\n", moves.c_str(), g.lastScore);
     std::fflush(stdout);
@@ -83,10 +84,15 @@ int runProgram(GameState& g) {
     bool fromCommandLine = setUpFromCommandLine(g);
     do {
         if (!fromCommandLine) askSetupPosition(g, g.startPosition);
-        g.level = fromCommandLine && p.run.startFenLevel != 0 ? static_cast<i16>(p.run.startFenLevel) : askLevel(g);
+        if (fromCommandLine && p.run.startFenLevel != 0) {
+            g.settings.level = static_cast<i16>(p.run.startFenLevel);
+            g.lastMove = g.rules->levelLastMove;  // the first cursor where the level question puts it
+        } else {
+            g.settings.level = askLevel(g);
+        }
         const bool reportMoves = fromCommandLine;
         fromCommandLine = false;
-        g.timeLimitOn = askClock(g);
+        g.settings.timeLimitOn = askClock(g);
         if (!initGraphics(g)) return exitStatus(ExitCode::NoGraphics);
         // One game per setting, from the side to move the dialog chose.
         playOneGame(g);

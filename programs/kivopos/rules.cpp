@@ -10,15 +10,15 @@ namespace kivo {
 namespace {
 
 // KIVO's end tune with every note held about twice as long.
-constexpr ToneNote kEndTuneLong[] = {
+constexpr ToneNote EndTuneLong[] = {
     {443, 1200, 10}, {443, 895, 15}, {443, 290, 20}, {443, 1200, 10},
     {527, 895, 15},  {497, 290, 20}, {497, 895, 15}, {443, 290, 20},
     {443, 895, 15},  {418, 290, 20}, {443, 1200, 0},
 };
 
-constexpr const char* kVersionText = "KIVOPOS  version 1.0";
+constexpr const char* VersionText = "KIVOPOS  version 1.0";
 
-const char* const kLevelLinesPos[5] = {
+const char* const LevelLinesPos[5] = {
     "1 = Ridiculous level",
     "2 = Easy level             (CAN SOLVE MATE IN ONE!)",
     "3 = Suitable level",
@@ -32,7 +32,7 @@ const VariantRules& kivoposRules() {
     static const std::vector<ConsoleLine> intro = makeIntro(
         2, 1,
         {
-            textLine(27, kVersionText),
+            textLine(27, VersionText),
             textLine(24, "THE SHOCKING CHESS PROGRAM"),
             blankLine(),
             textLine(5, "KIVOPOS is variation of KIVO. It allows you to give different"),
@@ -45,7 +45,7 @@ const VariantRules& kivoposRules() {
     static const VariantRules rules = [] {
         VariantRules r = baseRules();
         r.programName = "kivopos";
-        r.versionText = kVersionText;
+        r.versionText = VersionText;
         r.checkStartFen = &kivopos::checkFen;
         r.bishopCode = 305;
         r.knightCode = 300;
@@ -65,7 +65,7 @@ const VariantRules& kivoposRules() {
         r.showMessageLine = false;
         r.clickMs = 90;
         r.moveBeepMs = 140;
-        r.endTune = kEndTuneLong;
+        r.endTune = EndTuneLong;
         r.closingKingFromFixedSquare = true;
         r.closingKingSquare = {7, 8};  // g8
         r.closingWaitBase = 395;
@@ -73,7 +73,7 @@ const VariantRules& kivoposRules() {
         r.closingSweepSparkles = 128;
         r.closingSweepWaitMs = 20;
         r.intro = intro;
-        r.levelLines = kLevelLinesPos;
+        r.levelLines = LevelLinesPos;
         r.applyMove = &kivopos::applyMove;
         r.searchBestMove = &kivopos::searchBestMove;
         r.playTurn = &kivopos::playTurn;

@@ -1,7 +1,8 @@
 // KIVOPOS's search: full-width minimax over pseudo-legal moves in which a
 // captured king decides the line, with stalemate worth 3000 to the
-// stalemated side, mates verified one ply above the leaves, and one more ply
-// after a capture and recapture at searchDepth 2.
+// stalemated side, mates verified one ply above the leaves (at searchDepth 5
+// also where a mate in two ends), and one more ply after a capture and
+// recapture at searchDepth 2.
 //
 // Two variants share the code. The literal one skips the stalemate check of
 // the reply to a root move whenever a mate was confirmed anywhere under that
@@ -9,6 +10,10 @@
 // so can score a stalemating root move as a mate. The mended one (the
 // program's) then asks whether the side to move has any move that keeps its
 // king: with none, and the king not attacked now, the reply is a stalemate.
+// At searchDepth 5 the literal one tests for mate only at ply 4 and ply 1,
+// so a stalemate on the root side's second move counts as a mate and a
+// quiet mate in two as a stalemate of the reply; the mended one also tests
+// the node at ply 3 and gives level 4's verdicts on every mate in two.
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -21,8 +26,8 @@ namespace kivo::kivopos {
 
 namespace {
 
-constexpr i16 kStartBest = 9999;
-constexpr i16 kStalemate = 3000;
+constexpr i16 StartBest = 9999;
+constexpr i16 Stalemate = 3000;
 
 // How a node was entered: normally, or as the check of a node whose side had
 // no move at all (the other side moving again in the same position).
@@ -53,7 +58,7 @@ Outcome moveAgain(GameState& g, bool otherWhite, bool stuck) {
 // line changed the word by more than about a minor piece, so the node gets one
 // more ply to see the recapture.
 bool extendAfterCapture(GameState& g) {
-    i16* e = g.evalBeforePly;
+    i16* e = g.kivopos.evalBeforePly;
     const bool captured = std::abs(wrap16(e[0] - e[1])) > 124 ||
                           std::abs(wrap16(e[0] - e[2])) > 124 ||
                           std::abs(wrap16(e[1] - e[2])) > 125;
@@ -89,24 +94,35 @@ struct KeepsKingProbe {
 // the position, its word and the E values as it found them.
 bool hasMoveKeepingKing(GameState& g, bool white, i16 ply) {
     i16 saved[3];
-    std::copy(std::begin(g.evalBeforePly), std::end(g.evalBeforePly), saved);
+    std::copy(std::begin(g.kivopos.evalBeforePly), std::end(g.kivopos.evalBeforePly), saved);
     SearchNode node;
     node.whiteToMove = white;
     node.ply = ply;
-    node.bestScore = white ? wrap16(-kStartBest) : kStartBest;
+    node.bestScore = white ? wrap16(-StartBest) : StartBest;
     if (white) {
         scanSquares<8, KeepsKingProbe, true>(g, node);
     } else {
         scanSquares<8, KeepsKingProbe, false>(g, node);
     }
-    std::copy(saved, saved + 3, g.evalBeforePly);
+    std::copy(saved, saved + 3, g.kivopos.evalBeforePly);
     return white ? node.bestScore > -KingLostScore : node.bestScore < KingLostScore;
+}
+
+// The nodes whose side, when every move loses its king, is tested for being
+// mated or stalemated: the deepest node whose moves are still answered, and
+// at searchDepth 5 (mended) also the defender's answer to the root side's
+// second move, where a mate in two ends; without it level 5 took a
+// stalemate on that move for a mate and, with no mate confirmed, a real mate
+// in two for a stalemate of the reply to the root move.
+template <bool Mended>
+bool checksMate(const GameState& g, i16 ply) {
+    return ply == g.searchDepth - 1 || (Mended && g.searchDepth == 5 && ply == 3);
 }
 
 template <bool Mended>
 Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     Position& p = g.position;
-    if (ply == 1) g.mateConfirmed = false;
+    if (ply == 1) g.kivopos.mateConfirmed = false;
 
     bool leaf = std::abs(p.score) >= KingLostScore;
     if (!leaf && g.searchDepth == 2 && ply == 3 && extendAfterCapture(g)) ply = 2;
@@ -114,10 +130,11 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     SearchNode node;
     node.whiteToMove = white;
     node.ply = ply;
-    node.bestScore = white ? wrap16(-kStartBest) : kStartBest;
+    node.bestScore = white ? wrap16(-StartBest) : StartBest;
     if (leaf || ply > g.searchDepth) return {p.score, false};
+    if (searchHalted(g.settings.search)) return {p.score, false};  // a cut search: nobody reads it
 
-    const uint64_t movesBefore = g.movesTried;
+    const uint64_t movesBefore = g.engine.movesTried;
     if (white) {
         scanSquares<8, KivoposMoves<Mended>, true>(g, node);
     } else {
@@ -130,19 +147,19 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     const bool allLost = white ? best < -KingLostScore : best > KingLostScore;
     // Both sides without a move would make the two checks below call each other
     // for ever at searchDepth 1; such a position counts as a draw there.
-    const bool stuck = g.movesTried == movesBefore && g.searchDepth == 1;
+    const bool stuck = g.engine.movesTried == movesBefore && g.searchDepth == 1;
     if (allLost && stuck && entry == Entry::CheckOfStuckSide) return {best, true};
 
     bool mateHere = false;  // this node's own check found the king attacked
-    if (allLost && ply == g.searchDepth - 1) {
+    if (allLost && checksMate<Mended>(g, ply)) {
         const Outcome v = moveAgain<Mended>(g, !white, stuck);
         if (v.noMoveAtAll) {
             best = 0;
         } else if (white ? v.score <= -KingLostScore : v.score >= KingLostScore) {
-            g.mateConfirmed = true;
+            g.kivopos.mateConfirmed = true;
             mateHere = true;
         } else {
-            best = white ? kStalemate : wrap16(-kStalemate);
+            best = white ? Stalemate : wrap16(-Stalemate);
         }
     }
     const bool stillAllLost = white ? best < -KingLostScore : best > KingLostScore;
@@ -150,12 +167,12 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     // a move that keeps its king; the mate found in a line that began with an
     // impossible reply says nothing about this node.
     if (stillAllLost && ply == 1 &&
-        !(g.mateConfirmed && (!Mended || mateHere || hasMoveKeepingKing(g, white, ply)))) {
+        !(g.kivopos.mateConfirmed && (!Mended || mateHere || hasMoveKeepingKing(g, white, ply)))) {
         const Outcome v = moveAgain<Mended>(g, !white, stuck);
         if (v.noMoveAtAll) {
             best = 0;
         } else if (white ? v.score > -KingLostScore : v.score < KingLostScore) {
-            best = white ? kStalemate : wrap16(-kStalemate);
+            best = white ? Stalemate : wrap16(-Stalemate);
         }
     }
 

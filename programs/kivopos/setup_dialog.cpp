@@ -13,12 +13,12 @@ struct PieceQuestion {
     i16 code;
 };
 
-constexpr PieceQuestion kWhitePieces[] = {
+constexpr PieceQuestion WhitePieces[] = {
     {"How many White Queens (0-9) >", 900},  {"How many White Rooks (0-9) >", 500},
     {"How many White Bishops (0-9) >", 305}, {"How many White Knights (0-9) >", 300},
     {"How many White Pawns (0-9) >", 100},
 };
-constexpr PieceQuestion kBlackPieces[] = {
+constexpr PieceQuestion BlackPieces[] = {
     {"How many Black Queens (0-9) >", -900},  {"How many Black Rooks (0-9) >", -500},
     {"How many Black Bishops (0-9) >", -305}, {"How many Black Knights (0-9) >", -300},
     {"How many Black pawns (0-9) >", -100},
@@ -91,13 +91,13 @@ void beepBadSquare(GameState& g) {
 }
 
 void askSetupPosition(GameState& g, Position& position) {
-    g.bothSidesSame = false;
+    g.settings.bothSidesSame = false;
     position = Position{};
 
     g.whiteKingSquare = askKing(g, position, "White King's square >", 20000);
-    for (const PieceQuestion& q : kWhitePieces) askPieces(g, position, q);
+    for (const PieceQuestion& q : WhitePieces) askPieces(g, position, q);
     g.blackKingSquare = askKing(g, position, "Black King's square >", -20000);
-    for (const PieceQuestion& q : kBlackPieces) askPieces(g, position, q);
+    for (const PieceQuestion& q : BlackPieces) askPieces(g, position, q);
 
     lineEnds(g, 1);
     conWrite(console(g), "White begins ? (Y/N) >");
@@ -108,20 +108,20 @@ void askSetupPosition(GameState& g, Position& position) {
     const int mode = conReadKey(*g.platform);
     lineEnds(g, 1);
     if (mode == 'A' || mode == 'a') {
-        g.chosenHumanSide = !g.sideToMove;  // the computer makes the first move
-        g.bothSidesSame = true;
+        g.settings.chosenHumanSide = !g.sideToMove;  // the computer makes the first move
+        g.settings.bothSidesSame = true;
     } else if (mode == '2') {
-        g.chosenHumanSide = g.sideToMove;
-        g.bothSidesSame = true;
+        g.settings.chosenHumanSide = g.sideToMove;
+        g.settings.bothSidesSame = true;
     } else {
         lineEnds(g, 1);
         conWrite(console(g), "Your color is white? (Y/N) >");
-        g.chosenHumanSide = !isNo(conReadKey(*g.platform));
+        g.settings.chosenHumanSide = !isNo(conReadKey(*g.platform));
     }
 
     lineEnds(g, 2);
     conWrite(console(g), "Do you want sound? (Y/N) >");
-    g.soundOn = !isNo(conReadKey(*g.platform));
+    g.settings.soundOn = !isNo(conReadKey(*g.platform));
 
     // The engine measures from the position as typed in, whatever the material.
     position.score = 0;

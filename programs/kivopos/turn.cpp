@@ -11,14 +11,14 @@ namespace kivo::kivopos {
 
 namespace {
 
-constexpr i16 kFanfareSwing = 550;
-constexpr int kThinkDelayMs = 400;
+constexpr i16 FanfareSwing = 550;
+constexpr int ThinkDelayMs = 400;
 
 bool unset(const Move& m) { return m.fromRank == 0; }
 
 void rememberComputerMove(GameState& g, Move m) {
-    for (int h = 5; h > 0; --h) g.computerMoveHistory[h] = g.computerMoveHistory[h - 1];
-    g.computerMoveHistory[0] = m;
+    for (int h = 5; h > 0; --h) g.kivopos.computerMoveHistory[h] = g.kivopos.computerMoveHistory[h - 1];
+    g.kivopos.computerMoveHistory[0] = m;
 }
 
 }  // namespace
@@ -30,13 +30,13 @@ void playTurn(GameState& g) {
         return;
     }
 
-    if (g.platform) delayMs(*g.platform, kThinkDelayMs);
+    if (g.platform) delayMs(*g.platform, ThinkDelayMs);
     const bool computerWhite = !g.humanSide;
     Move move{};
     g.lastScore = kivo::searchBestMove(g, computerWhite, move, 0);
 
-    const bool swing = computerWhite ? g.lastScore > wrap16(old + kFanfareSwing)
-                                     : g.lastScore < wrap16(old - kFanfareSwing);
+    const bool swing = computerWhite ? g.lastScore > wrap16(old + FanfareSwing)
+                                     : g.lastScore < wrap16(old - FanfareSwing);
     if (swing && g.platform) playFanfare(g);
 
     // A computer that sees its king lost makes no move; the depth policy
@@ -50,7 +50,7 @@ void playTurn(GameState& g) {
         return;
     }
 
-    if (g.soundOn && g.platform) moveBeep(g);
+    if (g.settings.soundOn && g.platform) moveBeep(g);
     kivo::applyMove(g, g.position, move, -1);
     recordMove(g, move);
     g.lastMove = move;
@@ -59,9 +59,9 @@ void playTurn(GameState& g) {
 
 void updateSearchDepth(GameState& g) {
     g.previousScore = g.lastScore;
-    if (g.timeLimitOn) {
+    if (g.settings.timeLimitOn) {
         // Without a time limit the depth stays the level it got at the start.
-        g.searchDepth = g.level;
+        g.searchDepth = g.settings.level;
         applyLastMinuteRule(g);
         timeOutTest(g);
     }

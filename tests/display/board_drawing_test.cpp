@@ -12,13 +12,14 @@ namespace kivo {
 namespace {
 
 using testing::countColour;
-using testing::Rig;
+using testing::DisplaySeed;
+using testing::GameRig;
 using testing::sameScreen;
 using testing::sameSquare;
 using testing::sq;
 
 // True when every pixel of the square's outer ring has colour c.
-bool ringIs(Rig& r, Point c, int colour) {
+bool ringIs(GameRig& r, Point c, int colour) {
     for (int k = 0; k < 50; ++k) {
         if (r.pixel(c.x + k, c.y) != colour || r.pixel(c.x + k, c.y + 49) != colour ||
             r.pixel(c.x, c.y + k) != colour || r.pixel(c.x + 49, c.y + k) != colour)
@@ -36,7 +37,7 @@ int nonBlackOutside(const Screen& s, Point c, int side) {
 
 TEST(BoardDrawing, StartPositionsPutEverySquareInItsColour) {
     for (const VariantRules* rules : {&kivoRules(), &talmiroRules(), &zorvikRules()}) {
-        Rig r(*rules);
+        GameRig r(*rules, DisplaySeed);
         drawBoard(r.g, r.rules.startPosition);
         const int n = r.rules.boardSide;
         for (int f = 1; f <= n; ++f)
@@ -59,7 +60,7 @@ TEST(BoardDrawing, StartPositionsPutEverySquareInItsColour) {
 }
 
 TEST(BoardDrawing, SmallBoardLiesAboveY300) {
-    Rig r(talmiroRules());
+    GameRig r(talmiroRules(), DisplaySeed);
     drawBoard(r.g, r.rules.startPosition);
     // a1 at x 120-169, y 250-299 (brown); b1 starts at x 170 (light grey)
     EXPECT_EQ(r.pixel(120, 250), 6);
@@ -91,7 +92,7 @@ TEST(BoardDrawing, EveryShapeIsFilledInsideItsOutline) {
     };
     for (const Case& c : cases) {
         for (Square s : {sq("a1"), sq("b1")}) {
-            Rig r(kivoRules());
+            GameRig r(kivoRules(), DisplaySeed);
             drawPiece(r.g, s.file, s.rank, c.code);
             const Point p = r.corner(s);
             const int background = testing::boardColour(s.file, s.rank);
@@ -112,7 +113,7 @@ TEST(BoardDrawing, EveryShapeIsFilledInsideItsOutline) {
 
 TEST(BoardDrawing, BishopCrossIsInTheOutlineColourAtMagnificationOne) {
     for (i16 code : {300, -300}) {
-        Rig r(kivoRules());
+        GameRig r(kivoRules(), DisplaySeed);
         drawPiece(r.g, 3, 1, code);
         const Point p = r.corner(sq("c1"));
         const int outline = code > 0 ? 0 : 15;
@@ -133,7 +134,7 @@ TEST(BoardDrawing, BishopCrossIsInTheOutlineColourAtMagnificationOne) {
 
 TEST(BoardDrawing, BlackKingIsLightRedOnceTheGameIsOver) {
     for (bool over : {false, true}) {
-        Rig r(kivoRules());
+        GameRig r(kivoRules(), DisplaySeed);
         r.g.gameOver = over;
         drawPiece(r.g, 5, 8, -20000);
         drawPiece(r.g, 5, 1, 20000);
@@ -153,9 +154,9 @@ TEST(BoardDrawing, CodesWithoutAShapeDrawNothing) {
         {&kivoposRules(), 301}, {&kivoposRules(), -301},
     };
     for (const Case& c : cases) {
-        Rig r(*c.rules);
+        GameRig r(*c.rules, DisplaySeed);
         drawBoard(r.g, kivoRules().startPosition);
-        Rig before(*c.rules);
+        GameRig before(*c.rules, DisplaySeed);
         drawBoard(before.g, kivoRules().startPosition);
         drawPiece(r.g, 4, 4, c.code);  // an empty square
         drawPiece(r.g, 1, 1, c.code);  // under a rook
@@ -169,8 +170,8 @@ TEST(BoardDrawing, ShapesFollowTheProgramsMinorPieceCodes) {
         i16 kivoposCode, kivoCode;
     } cases[] = {{300, 301}, {-300, -301}, {305, 300}, {-305, -300}};
     for (const Case& c : cases) {
-        Rig pos(kivoposRules());
-        Rig base(kivoRules());
+        GameRig pos(kivoposRules(), DisplaySeed);
+        GameRig base(kivoRules(), DisplaySeed);
         drawPiece(pos.g, 2, 1, c.kivoposCode);
         drawPiece(base.g, 2, 1, c.kivoCode);
         EXPECT_TRUE(sameScreen(pos.screen(), base.screen())) << c.kivoposCode;
@@ -180,8 +181,8 @@ TEST(BoardDrawing, ShapesFollowTheProgramsMinorPieceCodes) {
 
 TEST(Sparkles, EachCircleHasAToneAndTheToneStopsAfterTheLast) {
     for (bool sound : {true, false}) {
-        Rig r(kivoRules());
-        r.g.soundOn = sound;
+        GameRig r(kivoRules(), DisplaySeed);
+        r.g.settings.soundOn = sound;
         sparkleSquare(r.g, 4, 5, 760);
         ASSERT_FALSE(r.host.tones.empty());
         EXPECT_EQ(r.host.tones.back().second, 0);
@@ -198,8 +199,8 @@ TEST(Sparkles, EachCircleHasAToneAndTheToneStopsAfterTheLast) {
 }
 
 TEST(Sparkles, CirclesStayInsideTheSquareInTheirThreeColours) {
-    Rig r(kivoRules());
-    r.g.soundOn = false;
+    GameRig r(kivoRules(), DisplaySeed);
+    r.g.settings.soundOn = false;
     sparkleSquare(r.g, 4, 5, 328);
     const Point c = r.corner(sq("d5"));
     // centres 10..39 from the corner, radius 4
@@ -241,8 +242,8 @@ TEST(Sparkles, EachCircleFollowsItsDrawsInOrder) {
          699},
     };
     for (const Case& c : cases) {
-        Rig r(kivoRules());
-        r.g.soundOn = c.sound;
+        GameRig r(kivoRules(), DisplaySeed);
+        r.g.settings.soundOn = c.sound;
         Rng after;
         seedRng(r.g.rng, testing::seedFor(c.draws, &after));
         sparkleSquare(r.g, 6, 3, 1);

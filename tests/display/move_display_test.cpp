@@ -10,7 +10,8 @@ namespace {
 
 using testing::countColour;
 using testing::mv;
-using testing::Rig;
+using testing::DisplaySeed;
+using testing::GameRig;
 using testing::sameSquare;
 using testing::sq;
 
@@ -36,7 +37,7 @@ TEST(ShowMove, VanishesAnimatesOrSparklesByWhoMovedAndWhatWasThere) {
         {"setup program capture", &kivoposRules(), false, true, false, 300, -100, 0, 360},
     };
     for (const Case& c : cases) {
-        Rig r(*c.rules);
+        GameRig r(*c.rules, DisplaySeed);
         r.g.humanSide = c.humanSide;
         r.g.sideToMove = c.sideToMove;
         r.g.gameOver = c.gameOver;
@@ -55,7 +56,7 @@ TEST(ShowMove, VanishesAnimatesOrSparklesByWhoMovedAndWhatWasThere) {
         EXPECT_EQ(countColour(r.screen(), from.x, from.y, from.x + 49, from.y + 49, testing::boardColour(2, 1)),
                   2500)
             << c.name;
-        Rig expected(*c.rules);
+        GameRig expected(*c.rules, DisplaySeed);
         expected.g.gameOver = c.gameOver;
         drawPiece(expected.g, 3, 3, c.piece);
         EXPECT_TRUE(sameSquare(r.screen(), r.corner(sq("c3")), expected.screen(),
@@ -68,7 +69,7 @@ TEST(ShowMove, VanishesAnimatesOrSparklesByWhoMovedAndWhatWasThere) {
 // silhouette of the outline while the source drains; at the last wait the
 // source is empty and the silhouette complete.
 TEST(ShowMove, ComputerQuietMoveDrainsIntoASilhouette) {
-    Rig r(kivoRules());
+    GameRig r(kivoRules(), DisplaySeed);
     r.g.humanSide = false;
     Position p{};
     p.at(2, 1) = 301;
@@ -95,13 +96,13 @@ TEST(ShowMove, ComputerQuietMoveDrainsIntoASilhouette) {
 }
 
 TEST(ShowMove, ThePromotedPieceAppearsOnTheLastRank) {
-    Rig r(kivoRules());
+    GameRig r(kivoRules(), DisplaySeed);
     r.g.humanSide = false;  // the computer's pawn
     Position p{};
     p.at(1, 7) = 100;
     drawBoard(r.g, p);
     showMove(r.g, p, mv("a7a8"), 900);
-    Rig expected(kivoRules());
+    GameRig expected(kivoRules(), DisplaySeed);
     drawPiece(expected.g, 1, 8, 900);
     EXPECT_TRUE(sameSquare(r.screen(), r.corner(sq("a8")), expected.screen(), expected.corner(sq("a8"))));
 }
@@ -120,26 +121,26 @@ TEST(StatusLine, ShowsTheMoveNumberAndTheLastMove) {
         {&talmiroRules(), 0, "a2a3", "1. a2a3"},
     };
     for (const Case& c : cases) {
-        Rig r(*c.rules);
-        r.g.statusText = "41. a1h8";
-        drawText(r.g, 0, 420, 15, r.g.statusText);
+        GameRig r(*c.rules, DisplaySeed);
+        r.g.texts.statusText = "41. a1h8";
+        drawText(r.g, {0, 420}, 15, r.g.texts.statusText);
         r.g.halfMoveCount = c.halfMoves;
         r.g.lastMove = mv(c.move);
         drawStatusLine(r.g);
-        EXPECT_EQ(r.g.statusText, c.text);
+        EXPECT_EQ(r.g.texts.statusText, c.text);
         // the old text is gone: the screen shows the new text alone
-        Rig expected(*c.rules);
-        drawText(expected.g, 0, 420, 15, c.text);
+        GameRig expected(*c.rules, DisplaySeed);
+        drawText(expected.g, {0, 420}, 15, c.text);
         EXPECT_TRUE(testing::sameScreen(r.screen(), expected.screen())) << c.text;
     }
 }
 
 TEST(StatusLine, SetupProgramShowsNone) {
-    Rig r(kivoposRules());
-    r.g.statusText = "";
+    GameRig r(kivoposRules(), DisplaySeed);
+    r.g.texts.statusText = "";
     r.g.lastMove = mv("e2e4");
     drawStatusLine(r.g);
-    EXPECT_EQ(r.g.statusText, "");
+    EXPECT_EQ(r.g.texts.statusText, "");
     EXPECT_EQ(countColour(r.screen(), 0), ScreenWidth * ScreenHeight);
 }
 

@@ -15,7 +15,8 @@ using testing::countColour;
 using testing::mv;
 using testing::pushArrow;
 using testing::pushKeys;
-using testing::Rig;
+using testing::DisplaySeed;
+using testing::GameRig;
 using testing::sq;
 
 // --- screening
@@ -145,11 +146,11 @@ void moveOnBoard(GameState&, Position& p, Move m, i16) {
     p.at(m.fromFile, m.fromRank) = 0;
 }
 
-struct EntryRig : Rig {
-    explicit EntryRig(const VariantRules& r) : Rig(r) {
+struct EntryRig : GameRig {
+    explicit EntryRig(const VariantRules& r) : GameRig(r, DisplaySeed) {
         rules.applyMove = moveOnBoard;
         g.position = Position{};
-        g.soundOn = false;
+        g.settings.soundOn = false;
         drawBoard(g, g.position);
     }
     // Runs the entry until it returns or the keys run out; true if it returned.
@@ -214,8 +215,8 @@ TEST(MoveEntry, AcceptedMoveIsAppliedRecordedAndClearsTheMessageLine) {
     EntryRig r(kivoRules());
     r.g.position.at(5, 2) = 100;
     r.g.lastMove = mv("d7d5");
-    r.g.messageText = "YOU ARE LOST";
-    drawText(r.g, 180, 410, 3, r.g.messageText);
+    r.g.texts.messageText = "YOU ARE LOST";
+    drawText(r.g, {180, 410}, 3, r.g.texts.messageText);
     for (int i = 0; i < 3; ++i) pushArrow(r.host.keys, 'P');
     pushArrow(r.host.keys, 'M');
     pushKeys(r.host.keys, "\r");
@@ -261,8 +262,8 @@ TEST(MoveEntry, EscapeWhileChoosingTheFromSquareEndsTheGame) {
         EntryRig r(*rules);
         r.g.position.at(5, 2) = 100;
         r.g.lastMove = mv("d7d2");
-        r.g.messageText = "HA HA";
-        drawText(r.g, 180, 410, 3, r.g.messageText);
+        r.g.texts.messageText = "HA HA";
+        drawText(r.g, {180, 410}, 3, r.g.texts.messageText);
         pushKeys(r.host.keys, "M\x1b");
         ASSERT_TRUE(r.enter());
         EXPECT_TRUE(r.g.gameOver);
@@ -280,13 +281,13 @@ TEST(MoveEntry, EscapeWhileChoosingTheFromSquareEndsTheGame) {
 TEST(MoveEntry, ConfirmedSquaresClickOnlyWithSoundOn) {
     for (bool sound : {true, false}) {
         EntryRig r(kivoRules());
-        r.g.soundOn = sound;
+        r.g.settings.soundOn = sound;
         r.g.position.at(5, 2) = 100;
         r.g.lastMove = mv("d7e2");
         pushKeys(r.host.keys, "\rHHH\r\rHH\r");  // e2-e5 refused, then e2-e4
         ASSERT_TRUE(r.enter());
         EXPECT_EQ(r.g.lastMove, mv("e2e4"));
-        Rig clicks(kivoRules());
+        GameRig clicks(kivoRules(), DisplaySeed);
         for (int i = 0; i < (sound ? 4 : 0); ++i) clickTone(clicks.g);
         EXPECT_EQ(r.host.tones.size(), clicks.host.tones.size()) << sound;
         for (size_t i = 0; i < r.host.tones.size() && i < clicks.host.tones.size(); ++i)
@@ -322,7 +323,7 @@ TEST(PromotionPrompt, WaitsForOneOfTheProgramsLettersInEitherCase) {
         {&talmiroRules(), "Bbr", 'R'},   {&zorvikRules(), "qQB", 'B'},
     };
     for (const Case& c : cases) {
-        Rig r(*c.rules);
+        GameRig r(*c.rules, DisplaySeed);
         pushKeys(r.host.keys, c.keys);
         pushKeys(r.host.keys, "Z");  // left unread
         EXPECT_EQ(promptPromotion(r.g), c.answer) << c.keys;
@@ -332,11 +333,11 @@ TEST(PromotionPrompt, WaitsForOneOfTheProgramsLettersInEitherCase) {
 }
 
 TEST(PromotionPrompt, StaysOnTheScreenWhileTheKeyIsRefused) {
-    Rig r(talmiroRules());
+    GameRig r(talmiroRules(), DisplaySeed);
     pushKeys(r.host.keys, "B");
     EXPECT_THROW(promptPromotion(r.g), ExitRequest);
-    Rig expected(talmiroRules());
-    drawText(expected.g, 225, 410, 14, "Q,R or N ?");
+    GameRig expected(talmiroRules(), DisplaySeed);
+    drawText(expected.g, {225, 410}, 14, "Q,R or N ?");
     EXPECT_TRUE(testing::sameScreen(r.screen(), expected.screen()));
 }
 

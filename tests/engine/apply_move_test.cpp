@@ -76,8 +76,8 @@ TEST(ApplyMoveTerms, KivoTermsWithTheirConditions) {
     for (const TermCase& c : cases) {
         GameState g = stateWith(kivoRules(), c.board, c.halfMoves);
         seedRng(g.rng, 7);
-        if (c.lastBlack) g.lastBlackMove = mv(c.lastBlack);
-        if (c.previousBlack) g.previousBlackMove = mv(c.previousBlack);
+        if (c.lastBlack) g.engine.lastBlackMove = mv(c.lastBlack);
+        if (c.previousBlack) g.engine.previousBlackMove = mv(c.previousBlack);
         EXPECT_EQ(wordChange(g, c.move, c.ply, 15, 7), c.expected) << c.name;
     }
 }
@@ -215,8 +215,8 @@ TEST(ApplyMoveSpecial, CastlingMovesTheRookByANestedRealMove) {
     EXPECT_EQ(g.position.at(4, 8), -500);
     EXPECT_EQ(g.position.at(1, 8), 0);
     EXPECT_EQ(g.blackKingSquare, (Square{3, 8}));
-    EXPECT_EQ(g.lastBlackMove, mv("e8c8"));
-    EXPECT_EQ(g.previousBlackMove, mv("a8d8"));
+    EXPECT_EQ(g.engine.lastBlackMove, mv("e8c8"));
+    EXPECT_EQ(g.engine.previousBlackMove, mv("a8d8"));
 }
 
 TEST(ApplyMoveSpecial, NoCastlingNorKingTrackingInTheSearch) {
@@ -239,12 +239,12 @@ TEST(ApplyMoveSpecial, EnPassantPullsThePawnAndCreditsNoMaterial) {
         EXPECT_EQ(g.position.at(4, 5), 0) << ply;
         EXPECT_EQ(g.position.at(5, 5), 0) << ply;
         if (ply == -1) {
-            EXPECT_EQ(g.lastBlackMove, mv("d5d6"));
+            EXPECT_EQ(g.engine.lastBlackMove, mv("d5d6"));
             EXPECT_EQ(ShownMoves::shown, (std::vector<std::string>{"d5d6:-100:-100", "e5d6:100:100"}));
         } else {
-            EXPECT_EQ(g.lastBlackMove, Move{});
+            EXPECT_EQ(g.engine.lastBlackMove, Move{});
             EXPECT_TRUE(ShownMoves::shown.empty());
-            EXPECT_EQ(g.ply2MoveCount, 2);  // the nested move counts too
+            EXPECT_EQ(g.engine.ply2MoveCount, 2);  // the nested move counts too
         }
     }
 }
@@ -333,7 +333,7 @@ TEST(ApplyMoveSmallBoards, KingRookExchangeOfZorvik) {
     EXPECT_EQ(g.position.at(6, 6), -20000);
     EXPECT_EQ(g.position.at(4, 6), -500);
     EXPECT_EQ(g.blackKingSquare, (Square{6, 6}));
-    EXPECT_EQ(g.lastBlackMove, mv("d6f6"));
+    EXPECT_EQ(g.engine.lastBlackMove, mv("d6f6"));
     EXPECT_EQ(g.position.score, 0);
 
     // inside the search the king would simply take the rook

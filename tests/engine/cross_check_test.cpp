@@ -95,8 +95,9 @@ int expectedChange(const Terms& t, const GameState& g, Move m, int ply, i16& pla
     if (ply == 0) {
         Rng copy = g.rng;
         d += randomInt(copy, t.noiseRange) - t.noiseOffset;
-        if (m.fromFile == g.lastBlackMove.toFile && m.fromRank == g.lastBlackMove.toRank) d += hm / 4;
-        if (m == g.previousBlackMove) d += hm;
+        if (m.fromFile == g.engine.lastBlackMove.toFile && m.fromRank == g.engine.lastBlackMove.toRank)
+            d += hm / 4;
+        if (m == g.engine.previousBlackMove) d += hm;
     }
     return d;
 }
@@ -176,10 +177,10 @@ struct PlainSearch {
     const Terms& t;
 
     i16 search(bool white, Move& out, i16 ply, bool probe = false) {
-        if (ply == 2) g.ply2MoveCount = 0;
+        if (ply == 2) g.engine.ply2MoveCount = 0;
         const i16 word = g.position.score;
         if (std::abs(word) >= 9000 || ply > g.searchDepth) {
-            const int bias = wrap16((white ? t.whiteLeafWeight : 6) * g.ply2MoveCount);
+            const int bias = wrap16((white ? t.whiteLeafWeight : 6) * g.engine.ply2MoveCount);
             return wrap16(white ? word + bias : word - bias);
         }
         i16 best = white ? -32700 : 32700;
@@ -260,8 +261,8 @@ void crossCheck(const VariantRules& rules, int games, int maxDepth) {
                     ASSERT_EQ(c.position.at(m.fromFile, m.fromRank), 0);
                     ASSERT_EQ(c.whiteKingSquare, g.whiteKingSquare);
                     ASSERT_EQ(c.blackKingSquare, g.blackKingSquare);
-                    ASSERT_EQ(c.lastBlackMove, g.lastBlackMove);
-                    ASSERT_EQ(c.ply2MoveCount, wrap16(g.ply2MoveCount + (ply == 2)));
+                    ASSERT_EQ(c.engine.lastBlackMove, g.engine.lastBlackMove);
+                    ASSERT_EQ(c.engine.ply2MoveCount, wrap16(g.engine.ply2MoveCount + (ply == 2)));
                 }
             }
             if (half % 7 == 3) {
@@ -272,7 +273,7 @@ void crossCheck(const VariantRules& rules, int games, int maxDepth) {
                 const i16 vb = PlainSearch{b, t}.search(white, mb, 0);
                 ASSERT_EQ(va, vb) << rules.programName << " game " << game << " half " << half;
                 ASSERT_EQ(ma, mb) << rules.programName << " game " << game << " half " << half;
-                ASSERT_EQ(a.ply2MoveCount, b.ply2MoveCount);
+                ASSERT_EQ(a.engine.ply2MoveCount, b.engine.ply2MoveCount);
                 ASSERT_EQ(a.rng.state, b.rng.state);
                 ASSERT_TRUE(a.position == g.position);
                 ++searches;
@@ -283,15 +284,15 @@ void crossCheck(const VariantRules& rules, int games, int maxDepth) {
             i16 placed = 0;
             const int expected = expectedChange(t, g, m, -1, placed);
             const i16 before = g.position.score;
-            const Move lastBlack = g.lastBlackMove;
+            const Move lastBlack = g.engine.lastBlackMove;
             applyMove(g, g.position, m, -1);
             ASSERT_EQ(g.position.score, wrap16(before + expected)) << rules.programName << " real " << testing::text(m);
             if (std::abs(placed) == 20000) {
                 ASSERT_EQ(white ? g.whiteKingSquare : g.blackKingSquare, (Square{m.toFile, m.toRank}));
             }
             if (!white) {
-                ASSERT_EQ(g.lastBlackMove, m);
-                ASSERT_EQ(g.previousBlackMove, lastBlack);
+                ASSERT_EQ(g.engine.lastBlackMove, m);
+                ASSERT_EQ(g.engine.previousBlackMove, lastBlack);
             }
             if (std::abs(g.position.score) >= 9000) break;
             white = !white;

@@ -31,17 +31,17 @@ TEST(DepthPolicy, KivoLevelOpeningAndLastMinute) {
     for (const DepthCase& c : cases) {
         GameState g;
         initGameState(g, kivoRules(), nullptr);
-        g.level = c.level;
+        g.settings.level = c.level;
         g.halfMoveCount = c.halfMoves;
-        g.timeLimitOn = c.timeLimit;
+        g.settings.timeLimitOn = c.timeLimit;
         g.humanSide = c.humanWhite;
         // the human's clock is in its last minute too: it must not count
-        ClockTime& computer = c.humanWhite ? g.blackClock : g.whiteClock;
-        ClockTime& human = c.humanWhite ? g.whiteClock : g.blackClock;
+        ClockTime& computer = c.humanWhite ? g.clocks.blackClock : g.clocks.whiteClock;
+        ClockTime& human = c.humanWhite ? g.clocks.whiteClock : g.clocks.blackClock;
         computer = {c.minutes, c.seconds};
         human = {4, 50};
-        g.whiteLimit = 5;
-        g.blackLimit = 5;
+        g.settings.whiteLimit = 5;
+        g.settings.blackLimit = 5;
         updateSearchDepth(g);
         EXPECT_EQ(g.searchDepth, c.expected) << c.name;
     }
@@ -50,12 +50,12 @@ TEST(DepthPolicy, KivoLevelOpeningAndLastMinute) {
 TEST(DepthPolicy, OnlyTheComputersClockCounts) {
     GameState g;
     initGameState(g, kivoRules(), nullptr);
-    g.level = 4;
+    g.settings.level = 4;
     g.halfMoveCount = 20;
-    g.timeLimitOn = true;
+    g.settings.timeLimitOn = true;
     g.humanSide = true;
-    g.whiteClock = {4, 50};  // the human's
-    g.blackClock = {1, 0};
+    g.clocks.whiteClock = {4, 50};  // the human's
+    g.clocks.blackClock = {1, 0};
     updateSearchDepth(g);
     EXPECT_EQ(g.searchDepth, 4);
 }
@@ -106,10 +106,10 @@ TEST(DepthPolicy, SmallBoardsAccumulateLoweringsWithoutATimeLimit) {
     for (const Case& c : cases) {
         GameState g;
         initGameState(g, *c.rules, nullptr);
-        g.level = 5;
+        g.settings.level = 5;
         g.searchDepth = 5;  // the game start of the small boards
         g.halfMoveCount = 10;
-        g.timeLimitOn = c.timeLimit;
+        g.settings.timeLimitOn = c.timeLimit;
         for (int turn = 0; turn < 4; ++turn) {
             g.lastScore = c.lastScores[turn];
             g.previousScore = g.lastScore;
@@ -125,10 +125,10 @@ TEST(DepthPolicy, SmallBoardsAccumulateLoweringsWithoutATimeLimit) {
 TEST(DepthPolicy, SmallBoardsSearchAtTheLevelFromTheFirstMove) {
     GameState g;
     initGameState(g, talmiroRules(), nullptr);
-    g.level = 7;
+    g.settings.level = 7;
     g.searchDepth = 7;
     g.halfMoveCount = 1;
-    g.timeLimitOn = true;
+    g.settings.timeLimitOn = true;
     updateSearchDepth(g);
     EXPECT_EQ(g.searchDepth, 7);
 }

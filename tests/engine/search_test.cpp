@@ -49,7 +49,7 @@ TEST(Search, AKingCaptureEndsTheScan) {
         const i16 score = searchBestMoveReference(g, true, best, 0);
         EXPECT_EQ(text(best), "a8h8") << boards[i];
         EXPECT_EQ(score, 20000 + 42) << boards[i];  // with the approach: 42 nearer
-        counts[i] = g.movesTried;
+        counts[i] = g.engine.movesTried;
     }
     EXPECT_EQ(counts[0], counts[1]);
 }
@@ -112,7 +112,7 @@ TEST(Search, NoMovesForEitherSideEndsTheStalemateTest) {
     Move reply;
     const Position before = g.position;
     EXPECT_EQ(searchBestMoveReference(g, false, reply, 1), 0);
-    EXPECT_EQ(g.movesTried, 0u);
+    EXPECT_EQ(g.engine.movesTried, 0u);
     g.position.score = before.score;
     EXPECT_TRUE(g.position == before);
 }

@@ -6,15 +6,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
-#include "../engine/board_fixture.h"
 #include "core/engine/engine.h"
 #include "core/engine/move_application.h"
 #include "core/engine/notation.h"
 #include "core/engine/search_fast.h"
+#include "core/engine/search_table.h"
 #include "programs/common/programs.h"
+#include "tests/support/board_fixture.h"
 #include "tools/check/autoplay.h"
 #include "tools/check/bench_positions.h"
 #include "tools/check/search_diff_cases.h"
@@ -63,12 +65,12 @@ TEST(FastSearchDiff, TheThreadedRootAgreesOnAnyNumberOfThreads) {
 // One thread's answer, to compare the threaded search with where the
 // reference would take too long.
 i16 fastOnOneThread(GameState& g, bool white, Move& m, i16 ply) {
-    g.search.threads = 1;
+    g.settings.search.threads = 1;
     return searchBestMoveFast(g, white, m, ply);
 }
 
 i16 fastOnOneThreadWithItsOwnTable(GameState& g, bool white, Move& m, i16 ply) {
-    g.searchTable = nullptr;
+    g.engine.searchTable = nullptr;
     return fastOnOneThread(g, white, m, ply);
 }
 
@@ -86,20 +88,20 @@ TEST(FastSearchThreads, SharedNodesGiveTheSingleThreadsAnswers) {
             ASSERT_TRUE(setUpBenchPosition(c.state, rules, bp, &bad)) << bad;
             c.whiteToMove = c.state.sideToMove;
             c.state.searchDepth = wrap16(depth);
-            c.state.search.tableMb = 16;
+            c.state.settings.search.tableMb = 16;
             for (int threads : {3, 8}) {
-                c.state.search.threads = threads;
+                c.state.settings.search.threads = threads;
                 EXPECT_EQ(compareSearches(c, fastOnOneThread), "")
                     << rules.programName << " " << bp.name << ", " << threads << " threads";
             }
             // what a stopped search left in the table: nothing it did not prove
             GameState threaded = c.state;
-            threaded.search.threads = 8;
+            threaded.settings.search.threads = 8;
             Move m;
             searchBestMoveFast(threaded, c.whiteToMove, m, 0);
             DiffCase after = c;
-            after.state.search.threads = 1;
-            after.state.searchTable = threaded.searchTable;
+            after.state.settings.search.threads = 1;
+            after.state.engine.searchTable = threaded.engine.searchTable;
             EXPECT_EQ(compareSearches(after, fastOnOneThreadWithItsOwnTable), "")
                 << rules.programName << " " << bp.name << ", the table of a search on 8 threads";
         }
@@ -162,7 +164,7 @@ DiffCase handMade(const VariantRules& rules, const char* placement, bool white, 
     DiffCase c;
     c.state = stateWith(rules, placement, wrap16(halfMoves));
     c.state.searchDepth = wrap16(depth);
-    c.state.ply2MoveCount = wrap16(leftover);
+    c.state.engine.ply2MoveCount = wrap16(leftover);
     c.state.position.score = wrap16(word);
     seedRng(c.state.rng, 7);
     c.whiteToMove = white;
@@ -213,7 +215,7 @@ TEST(FastSearchTraps, HandMadePositionsAgreeWithTheReference) {
             // also on threads, one ply deeper (the parallel root starts at 4)
             for (int threads : {1, 3}) {
                 DiffCase c = handMade(*rules, t.placement, t.white, t.depth + (threads > 1), 40, t.leftover, t.word);
-                c.state.search.threads = threads;
+                c.state.settings.search.threads = threads;
                 EXPECT_EQ(compareSearches(c), "") << t.name << ", " << threads << " threads";
             }
         }
@@ -248,7 +250,7 @@ TEST(FastSearchTraps, AnyRootMoveSearchedFirstGivesTheSameAnswer) {
     for (const DiffCase& original : cases) {
         for (int first = 1; first <= 16; ++first) {
             DiffCase c = original;
-            c.state.search.firstMove = first;
+            c.state.settings.search.firstMove = first;
             EXPECT_EQ(compareSearches(c), "") << "move " << first << " first\n" << describeCase(c);
         }
     }
@@ -309,11 +311,11 @@ TEST(FastSearch, NodeCountsDoNotDependOnWhereTheRulesLie) {
     for (const VariantRules* rules : {&set.rules(), &copy}) {
         GameState g;
         ASSERT_TRUE(setUpBenchPosition(g, *rules, set.positions[2], nullptr));
-        g.search.tableMb = 1;
+        g.settings.search.tableMb = 1;
         g.searchDepth = 8;
         Move best;
         searchBestMoveFast(g, g.sideToMove, best, 0);
-        counts[rules == &copy] = g.movesTried;
+        counts[rules == &copy] = g.engine.movesTried;
     }
     EXPECT_EQ(counts[0], counts[1]);
 }
@@ -332,20 +334,36 @@ TEST(FastSearch, MovesMadeInStagesGiveTheSameTree) {
                 for (int counting : {0, 1}) {
                     GameState g;
                     ASSERT_TRUE(setUpBenchPosition(g, set.rules(), set.positions[i], nullptr));
-                    g.search.tableMb = tableMb;
+                    g.settings.search.tableMb = tableMb;
                     g.searchDepth = depth;
                     SearchStats stats;
-                    if (counting) g.search.stats = &stats;
+                    if (counting) g.settings.search.stats = &stats;
                     Move best;
                     const i16 score = searchBestMoveFast(g, g.sideToMove, best, 0);
                     answers[counting] = moveText(best) + " " + std::to_string(score) + " " +
-                                        std::to_string(g.ply2MoveCount) + " " + std::to_string(g.movesTried);
+                                        std::to_string(g.engine.ply2MoveCount) + " " + std::to_string(g.engine.movesTried);
                 }
                 EXPECT_EQ(answers[0], answers[1])
                     << set.rules().programName << " position " << i << ", table " << tableMb << " MB";
             }
         }
     }
+}
+
+// A table larger than the system can give (a petabyte) is made as large as
+// it can be, and the state keeps it for its searches.
+TEST(FastSearchTable, ATableTheSystemCannotGiveIsMadeAsLargeAsItCanBe) {
+    auto g = std::make_unique<GameState>();
+    initGameState(*g, kivoRules(), nullptr);
+    const int asked = 1 << 30;
+    g->settings.search.tableMb = asked;
+    const int got = prepareSearchTable(*g);
+    EXPECT_GT(got, 0);
+    EXPECT_LT(got, asked);
+    EXPECT_EQ(g->settings.search.tableMb, got);
+    ASSERT_NE(g->engine.searchTable, nullptr);
+    EXPECT_EQ(g->engine.searchTable->megabytes, static_cast<size_t>(got));
+    EXPECT_EQ(searchTableOf(*g), g->engine.searchTable.get());
 }
 
 // Every root move loses the king: the threads search below -9001 (Black:
@@ -363,7 +381,7 @@ TEST(FastSearchTraps, ThreadedRootsWhoseKingIsLostEverywhere) {
     for (const Lost& t : cases) {
         for (int threads : {2, 4}) {
             DiffCase c = handMade(talmiroRules(), t.placement, t.white, 4, t.halfMoves, t.leftover, t.word);
-            c.state.search.threads = threads;
+            c.state.settings.search.threads = threads;
             EXPECT_EQ(compareSearches(c), "") << t.placement << ", " << threads << " threads";
         }
     }
@@ -392,7 +410,7 @@ TEST(FastSearch, CallsItDoesNotHandleGoToTheReference) {
 // search, else with the fast one on that many threads.
 std::string autoplay(const VariantRules& rules, i16 level, uint32_t seed, int threads, int halfMoves) {
     GameState g = autoplayStart(rules, level, seed);
-    g.search.threads = std::max(threads, 1);
+    g.settings.search.threads = std::max(threads, 1);
     for (int half = 0; half < halfMoves && !g.gameOver; ++half) {
         Move best{};
         const i16 score = threads > 0 ? searchBestMove(g, g.sideToMove, best, 0)
@@ -400,7 +418,8 @@ std::string autoplay(const VariantRules& rules, i16 level, uint32_t seed, int th
         if (best.fromFile == 0) break;
         playAutoplayMove(g, best, score);
     }
-    return g.gameRecord + " / count " + std::to_string(g.ply2MoveCount) + " / rng " + std::to_string(g.rng.state);
+    return g.gameRecord + " / count " + std::to_string(g.engine.ply2MoveCount) + " / rng " +
+           std::to_string(g.rng.state);
 }
 
 TEST(FastSearchReplay, AutoplayGamesAreTheSameWithEitherSearch) {

@@ -39,37 +39,37 @@ TEST(Clocks, TextIsTwoRightAlignedFields) {
 }
 
 // One turn of the side to move lasting the given seconds.
-void turn(Harness& h, bool white, i16 halfMoveCount, int seconds) {
+void turn(GameRig& h, bool white, i16 halfMoveCount, int seconds) {
     h.g.sideToMove = white;
     h.g.halfMoveCount = halfMoveCount;
-    h.g.turnStart = at(12, 0, 0);
-    h.g.turnEnd = at(12 + seconds / 3600, seconds / 60 % 60, seconds % 60);
+    h.g.clocks.turnStart = at(12, 0, 0);
+    h.g.clocks.turnEnd = at(12 + seconds / 3600, seconds / 60 % 60, seconds % 60);
     updateClocks(h.g);
 }
 
 TEST(Clocks, WhitesFirstMoveIsFreeUnlessTheProgramChargesIt) {
-    Harness kivo(kivoRules());
+    GameRig kivo(kivoRules());
     turn(kivo, true, 0, 754);
-    EXPECT_EQ(kivo.g.whiteClockText, " 0: 0");
+    EXPECT_EQ(kivo.g.texts.whiteClockText, " 0: 0");
     turn(kivo, false, 1, 65);
-    EXPECT_EQ(kivo.g.blackClockText, " 1: 5");  // Black's first move is charged
+    EXPECT_EQ(kivo.g.texts.blackClockText, " 1: 5");  // Black's first move is charged
     turn(kivo, true, 2, 59);
     turn(kivo, true, 4, 2);
-    EXPECT_EQ(kivo.g.whiteClockText, " 1: 1");
+    EXPECT_EQ(kivo.g.texts.whiteClockText, " 1: 1");
 
-    Harness pos(kivoposRules());
+    GameRig pos(kivoposRules());
     turn(pos, true, 0, 754);
-    EXPECT_EQ(pos.g.whiteClockText, "12:34");
+    EXPECT_EQ(pos.g.texts.whiteClockText, "12:34");
 }
 
 TEST(Clocks, MinutesWrapAtOneHundred) {
-    Harness h(kivoRules());
-    h.g.whiteClock = {99, 59};
-    h.g.blackClock = {99, 30};
+    GameRig h(kivoRules());
+    h.g.clocks.whiteClock = {99, 59};
+    h.g.clocks.blackClock = {99, 30};
     turn(h, true, 10, 1);
     turn(h, false, 11, 45);
-    EXPECT_EQ(h.g.whiteClockText, " 0: 0");
-    EXPECT_EQ(h.g.blackClockText, " 0:15");
+    EXPECT_EQ(h.g.texts.whiteClockText, " 0: 0");
+    EXPECT_EQ(h.g.texts.blackClockText, " 0:15");
 }
 
 TEST(Clocks, MinutesStayBelowOneHundredAfterAnyTurnAndTheTextStaysInItsBox) {
@@ -84,11 +84,11 @@ TEST(Clocks, MinutesStayBelowOneHundredAfterAnyTurnAndTheTextStaysInItsBox) {
         {{50, 0}, 250 * 60 + 7, " 0: 7"},
     };
     for (const Case& c : cases) {
-        Harness h(kivoRules());
-        h.g.blackClock = c.before;
+        GameRig h(kivoRules());
+        h.g.clocks.blackClock = c.before;
         turn(h, false, 9, c.seconds);
-        EXPECT_EQ(h.g.blackClockText, c.text) << c.seconds;
-        EXPECT_LE(h.g.blackClock.minutes, 99);
+        EXPECT_EQ(h.g.texts.blackClockText, c.text) << c.seconds;
+        EXPECT_LE(h.g.clocks.blackClock.minutes, 99);
         // Below the board only the two boxes (x 170-270 and 370-470) hold text.
         for (int y = 440; y <= 475; ++y)
             for (int x = 0; x < 640; ++x) {
@@ -118,10 +118,10 @@ TEST(Clocks, LastMinuteBeforeTheLimitIsRed) {
         {0, 0, 15, 7}, {-1, 0, 15, 7}, {500, 99, 15, 7},
     };
     for (const Case& c : cases) {
-        Harness h(kivoRules());
-        h.g.whiteLimit = h.g.blackLimit = c.limit;
-        h.g.whiteClock = {c.minutes, 10};
-        h.g.blackClock = {c.minutes, 10};
+        GameRig h(kivoRules());
+        h.g.settings.whiteLimit = h.g.settings.blackLimit = c.limit;
+        h.g.clocks.whiteClock = {c.minutes, 10};
+        h.g.clocks.blackClock = {c.minutes, 10};
         turn(h, true, 6, 0);
         EXPECT_EQ(coloursAt(h.platform->screen, 183), std::set<int>{c.white}) << c.limit << " " << c.minutes;
         EXPECT_EQ(coloursAt(h.platform->screen, 383), std::set<int>{c.black}) << c.limit << " " << c.minutes;
@@ -129,8 +129,8 @@ TEST(Clocks, LastMinuteBeforeTheLimitIsRed) {
 }
 
 TEST(Clocks, OldTextsAreErasedBeforeTheNewOnes) {
-    Harness h(kivoRules());
-    h.g.blackLimit = 2;
+    GameRig h(kivoRules());
+    h.g.settings.blackLimit = 2;
     turn(h, false, 1, 50);   // " 0:50", grey
     turn(h, false, 3, 15);   // " 1: 5", red: nothing grey may remain
     EXPECT_EQ(coloursAt(h.platform->screen, 383), std::set<int>{4});
@@ -146,11 +146,11 @@ TEST(Clocks, TimeOutWhenUsedMinutesReachASignedLimit) {
         {0, 5, 0, 0, true},  {5, -3, 0, 0, true}, {500, 500, 99, 99, false},
     };
     for (const Case& c : cases) {
-        Harness h(kivoRules());
-        h.g.whiteLimit = c.whiteLimit;
-        h.g.blackLimit = c.blackLimit;
-        h.g.whiteClock.minutes = c.whiteMinutes;
-        h.g.blackClock.minutes = c.blackMinutes;
+        GameRig h(kivoRules());
+        h.g.settings.whiteLimit = c.whiteLimit;
+        h.g.settings.blackLimit = c.blackLimit;
+        h.g.clocks.whiteClock.minutes = c.whiteMinutes;
+        h.g.clocks.blackClock.minutes = c.blackMinutes;
         timeOutTest(h.g);
         EXPECT_EQ(h.g.gameOver, c.over) << c.whiteLimit << "/" << c.blackLimit << " used "
                                         << c.whiteMinutes << "/" << c.blackMinutes;

@@ -40,15 +40,15 @@ void recordingApply(GameState&, Position&, Move m, i16 ply) {
     script.tonesBeforeApply.push_back(script.host->tones.size());
 }
 
-struct TurnHarness : Harness {
-    TurnHarness() : Harness(kivoRules()) {
+struct TurnHarness : GameRig {
+    TurnHarness() : GameRig(kivoRules()) {
         script = Script{};
         script.host = &host;
         rules.searchBestMove = &scriptedSearch;
         rules.applyMove = &recordingApply;
         g.humanSide = true;  // the computer plays Black
         g.sideToMove = false;
-        g.soundOn = true;
+        g.settings.soundOn = true;
     }
 };
 
@@ -153,13 +153,13 @@ TEST(ComputerTurn, TauntsOnlyAComputerBlackThatWasAheadBy331) {
         makeDraws(after, c.draws, c.drawsUsed);
         h.g.humanSide = !c.computerWhite;
         h.g.sideToMove = c.computerWhite;
-        h.g.bothSidesSame = c.bothSidesSame;
+        h.g.settings.bothSidesSame = c.bothSidesSame;
         h.g.previousScore = c.previousScore;
-        h.g.messageText = "old";
+        h.g.texts.messageText = "old";
         playTurn(h.g);
         const auto note = ::testing::Message() << c.computerWhite << c.bothSidesSame << " previous "
                                                << c.previousScore << " draws " << c.drawsUsed;
-        EXPECT_EQ(h.g.messageText, c.message) << note;
+        EXPECT_EQ(h.g.texts.messageText, c.message) << note;
         EXPECT_EQ(h.g.rng.state, after.state) << note;
     }
 }
@@ -173,11 +173,11 @@ TEST(ComputerTurn, TauntTextsByR) {
     };
     for (int r = 0; r <= 12; ++r) {
         for (const char* kept : {"", "Nyahaha"}) {
-            Harness h(kivoRules());
+            GameRig h(kivoRules());
             seedRng(h.g.rng, seedFor({intIs(13, r)}));
-            h.g.messageText = kept;
+            h.g.texts.messageText = kept;
             showTaunt(h.g);
-            EXPECT_EQ(h.g.messageText, r == 0 ? kept : texts[r - 1]) << r;
+            EXPECT_EQ(h.g.texts.messageText, r == 0 ? kept : texts[r - 1]) << r;
         }
     }
 }

@@ -36,7 +36,7 @@ TEST(Intro, ColoursChangeWhereTheLinesSay) {
         {&talmiroRules(), 7, 10, 24, 24, 0},   // "PRESS ENTER " ends its line
     };
     for (const Case& c : cases) {
-        Harness h(*c.rules);
+        GameRig h(*c.rules);
         writeConsoleLines(h.platform->console, c.rules->intro);
         const Console& con = h.platform->console;
         int presenter = -1, banner = -1, press = -1;
@@ -60,7 +60,7 @@ TEST(Intro, ColoursChangeWhereTheLinesSay) {
 }
 
 TEST(Intro, WaitsForEnterThenClears) {
-    Harness h(kivoRules());
+    GameRig h(kivoRules());
     pushKeys(h.host.keys, "a \x1b\r");
     showIntro(h.g);
     EXPECT_TRUE(h.host.keys.empty());
@@ -81,12 +81,12 @@ void recordWalk(GameState& g, Position& p, Move m, i16 ply) {
     applyMoveStandard(g, p, m, ply);
 }
 
-struct Closing : Harness {
-    explicit Closing(const VariantRules& r, bool sound = true) : Harness(r) {
+struct Closing : GameRig {
+    explicit Closing(const VariantRules& r, bool sound = true) : GameRig(r) {
         walk = Walk{};
         rules.applyMove = &recordWalk;
         g.gameOver = true;
-        g.soundOn = sound;
+        g.settings.soundOn = sound;
         g.blackKingSquare = {5, 8};
     }
 };

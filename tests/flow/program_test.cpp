@@ -42,17 +42,17 @@ TEST(Program, GameStartFollowsTheProgramsRules) {
         {&kivoposRules(), 7, 100, false},  // the typed-in side to move stays
     };
     for (const Case& c : cases) {
-        Harness h(*c.rules);
-        h.g.level = 7;
+        GameRig h(*c.rules);
+        h.g.settings.level = 7;
         h.g.sideToMove = false;
         h.g.gameOver = true;
         h.g.gameRecord = "5254";
         h.g.lastScore = h.g.previousScore = 500;
-        h.g.whiteClock = {3, 4};
+        h.g.clocks.whiteClock = {3, 4};
         h.g.startPosition.at(1, 1) = 900;
         h.g.startPosition.score = 0;
         h.g.startBlackKing = {2, 2};
-        h.g.chosenHumanSide = false;
+        h.g.settings.chosenHumanSide = false;
         h.g.lastKey = 27;
         startGame(h.g);
         const char* name = c.rules->programName;
@@ -62,7 +62,7 @@ TEST(Program, GameStartFollowsTheProgramsRules) {
         EXPECT_FALSE(h.g.gameOver) << name;
         EXPECT_EQ(h.g.gameRecord, "") << name;
         EXPECT_EQ(h.g.lastScore + h.g.previousScore, 0) << name;
-        EXPECT_EQ(h.g.whiteClock.minutes + h.g.whiteClock.seconds, 0) << name;
+        EXPECT_EQ(h.g.clocks.whiteClock.minutes + h.g.clocks.whiteClock.seconds, 0) << name;
         EXPECT_EQ(h.g.position, h.g.startPosition) << name;
         EXPECT_EQ(h.g.blackKingSquare, (Square{2, 2})) << name;
         EXPECT_FALSE(h.g.humanSide) << name;
@@ -101,13 +101,13 @@ TEST(TurnLoop, BetweenTurnsTheTestsEndTheGame) {
         {"a score of 9000 does not end the game", false, false, "", 10, 'b', 9000},
     };
     for (const Case& c : cases) {
-        Harness h(kivoRules());
+        GameRig h(kivoRules());
         h.rules.playTurn = &countingTurn;
         if (c.ownPolicy) h.rules.updateSearchDepth = &ownDepthPolicy;
         turns = 0;
         turnScore = c.score;
-        h.g.timeLimitOn = c.timeLimitOn;
-        h.g.whiteLimit = h.g.blackLimit = 0;
+        h.g.settings.timeLimitOn = c.timeLimitOn;
+        h.g.settings.whiteLimit = h.g.settings.blackLimit = 0;
         pushKeys(h.host.waitingKeys, c.waitingKey);
         runTurnLoop(h.g);
         EXPECT_EQ(turns, c.turns) << c.name;

@@ -29,20 +29,20 @@ TEST(Settings, ModeColourAndSoundQuestions) {
          "\nSelect: N = normal, A = autoplay, 2 = 2 players >\n\n\nDo you want sound? (Y/N) >"},
     };
     for (const Case& c : cases) {
-        Harness h(kivoRules());
-        h.g.bothSidesSame = true;
+        GameRig h(kivoRules());
+        h.g.settings.bothSidesSame = true;
         pushKeys(h.host.keys, c.keys);
         askModeColourSound(h.g);
-        EXPECT_EQ(h.g.chosenHumanSide, c.humanWhite) << c.keys;
-        EXPECT_EQ(h.g.bothSidesSame, c.bothSame) << c.keys;
-        EXPECT_EQ(h.g.soundOn, c.sound) << c.keys;
+        EXPECT_EQ(h.g.settings.chosenHumanSide, c.humanWhite) << c.keys;
+        EXPECT_EQ(h.g.settings.bothSidesSame, c.bothSame) << c.keys;
+        EXPECT_EQ(h.g.settings.soundOn, c.sound) << c.keys;
         EXPECT_EQ(h.platform->console.transcript, c.transcript) << c.keys;
         EXPECT_TRUE(h.host.keys.empty()) << c.keys;
     }
 }
 
 TEST(Settings, StartPositionIsRebuiltFromTheRulesWithScoreZero) {
-    Harness h(talmiroRules());
+    GameRig h(talmiroRules());
     h.g.startPosition.at(1, 1) = 0;
     h.g.startPosition.score = 77;
     h.g.startBlackKing = {1, 1};
@@ -62,7 +62,7 @@ std::string kivoLevelScreen() {
 }
 
 TEST(Settings, LevelQuestionRepeatsItsPromptForWrongKeys) {
-    Harness h(kivoRules());
+    GameRig h(kivoRules());
     h.g.lastMove = Move{7, 7, 6, 6};
     pushKeys(h.host.keys, "06x3");
     EXPECT_EQ(askLevel(h.g), 3);
@@ -85,13 +85,13 @@ TEST(Settings, LevelKeysGoUpToTheProgramsHighestLevel) {
         {&kivoposRules(), "2", 2, {1, 3, 2, 4}},
     };
     for (const Case& c : cases) {
-        Harness h(*c.rules);
+        GameRig h(*c.rules);
         pushKeys(h.host.keys, c.keys);
         EXPECT_EQ(askLevel(h.g), c.level) << c.rules->programName;
         EXPECT_EQ(h.g.lastMove, c.lastMove) << c.rules->programName;
         EXPECT_TRUE(h.host.keys.empty()) << c.rules->programName;
     }
-    Harness small(zorvikRules());
+    GameRig small(zorvikRules());
     pushKeys(small.host.keys, "4");
     askLevel(small.g);
     EXPECT_EQ(small.platform->console.transcript.substr(0, 30), "\n\n\n\nWhich level do you want?\n\n");
@@ -121,22 +121,22 @@ TEST(Settings, ClockAnswersAndTheirLimits) {
              "\n\nHow many minutes for white > 7 \n\nHow many minutes for black >32767\n"},
     };
     for (const Case& c : cases) {
-        Harness h(kivoRules());
+        GameRig h(kivoRules());
         pushKeys(h.host.keys, c.keys);
         EXPECT_EQ(askClock(h.g), c.on) << c.keys;
-        EXPECT_EQ(h.g.whiteLimit, c.white) << c.keys;
-        EXPECT_EQ(h.g.blackLimit, c.black) << c.keys;
+        EXPECT_EQ(h.g.settings.whiteLimit, c.white) << c.keys;
+        EXPECT_EQ(h.g.settings.blackLimit, c.black) << c.keys;
         EXPECT_EQ(h.platform->console.transcript, c.transcript) << c.keys;
         EXPECT_TRUE(h.host.keys.empty()) << c.keys;
     }
 }
 
 TEST(Settings, AMinutesLineWithoutAWholeSixteenBitNumberIsAskedAgain) {
-    Harness h(kivoRules());
+    GameRig h(kivoRules());
     pushKeys(h.host.keys, "yn\r4x\r32768\r-32769\r6\r+-1\r1.5\r-32768\r");
     EXPECT_TRUE(askClock(h.g));
-    EXPECT_EQ(h.g.whiteLimit, 6);
-    EXPECT_EQ(h.g.blackLimit, -32768);
+    EXPECT_EQ(h.g.settings.whiteLimit, 6);
+    EXPECT_EQ(h.g.settings.blackLimit, -32768);
     const std::string& t = h.platform->console.transcript;
     const std::string tail = t.substr(t.find("How many"));
     EXPECT_EQ(tail,
@@ -153,12 +153,12 @@ TEST(Settings, GraphicsPromptsWaitForYesOrNo) {
         bool yes;
     } cases[] = {{"y", true}, {"\rxN", false}, {"qY", true}, {"n", false}};
     for (const Case& c : cases) {
-        Harness h(kivoRules());
+        GameRig h(kivoRules());
         pushKeys(h.host.keys, c.keys);
         EXPECT_EQ(askPlayAnother(h.g), c.yes) << c.keys;
         EXPECT_TRUE(h.host.keys.empty());
 
-        Harness s(kivoRules());
+        GameRig s(kivoRules());
         s.platform->graphicsMode = true;
         pushKeys(s.host.keys, c.keys);
         EXPECT_EQ(askChangeSettings(s.g), c.yes) << c.keys;
@@ -168,13 +168,13 @@ TEST(Settings, GraphicsPromptsWaitForYesOrNo) {
 }
 
 TEST(Settings, PlayAnotherErasesTheMessageLineThenItselfAndTheStatusLine) {
-    Harness h(kivoRules());
+    GameRig h(kivoRules());
     h.platform->graphicsMode = true;
-    h.g.statusText = "12. e2e4";
+    h.g.texts.statusText = "12. e2e4";
     outTextXY(h.platform->screen, 0, 420, "12. e2e4");  // drawn white earlier
-    h.g.messageText = "Do you play chess or dice?";    // a taunt, longer than the prompt
+    h.g.texts.messageText = "Do you play chess or dice?";  // a taunt, longer than the prompt
     setColour(h.platform->screen, 3);
-    outTextXY(h.platform->screen, 180, 410, h.g.messageText);
+    outTextXY(h.platform->screen, 180, 410, h.g.texts.messageText);
     pushKeys(h.host.keys, "n");
     askPlayAnother(h.g);
     int lit = 0;

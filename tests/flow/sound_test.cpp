@@ -14,7 +14,7 @@ namespace {
 using ToneLog = std::vector<std::pair<long long, int>>;
 
 // The tone log relative to its start, as (ms, hz) with 0 = off.
-ToneLog relative(const Harness& h, long long startMs) {
+ToneLog relative(const GameRig& h, long long startMs) {
     ToneLog v = h.host.tones;
     for (auto& t : v) t.first -= startMs;
     return v;
@@ -32,7 +32,7 @@ TEST(Sound, ClickAndMoveBeepFollowTheProgramsLengths) {
         {&kivoposRules(), &moveBeep, {{0, 300}, {140, 0}}},
     };
     for (const Case& c : cases) {
-        Harness h(*c.rules);
+        GameRig h(*c.rules);
         const long long start = h.host.nowMs;
         c.play(h.g);
         EXPECT_EQ(relative(h, start), c.expected) << c.rules->programName;
@@ -40,8 +40,8 @@ TEST(Sound, ClickAndMoveBeepFollowTheProgramsLengths) {
 }
 
 TEST(Sound, FanfareRisesThenRepeatsItsEndingAfterAPause) {
-    Harness h(kivoRules());
-    h.g.soundOn = true;
+    GameRig h(kivoRules());
+    h.g.settings.soundOn = true;
     const long long start = h.host.nowMs;
     playFanfare(h.g);
     const ToneLog expected = {{0, 789},    {200, 1054}, {400, 1328}, {600, 1579},
@@ -50,8 +50,8 @@ TEST(Sound, FanfareRisesThenRepeatsItsEndingAfterAPause) {
 }
 
 TEST(Sound, FanfareIsSilentAndTakesNoTimeWithSoundOff) {
-    Harness h(kivoRules());
-    h.g.soundOn = false;
+    GameRig h(kivoRules());
+    h.g.settings.soundOn = false;
     const long long start = h.host.nowMs;
     playFanfare(h.g);
     EXPECT_TRUE(h.host.tones.empty());
@@ -85,7 +85,7 @@ TEST(Sound, EndTunesPlayElevenNotesWithTheirSilences) {
     } cases[] = {
         {&kivoRules(), &kivo, 4332}, {&talmiroRules(), &kivo, 4332}, {&kivoposRules(), &kivopos, 8500}};
     for (const Case& c : cases) {
-        Harness h(*c.rules);
+        GameRig h(*c.rules);
         const long long start = h.host.nowMs;
         playEndTune(h.g);
         EXPECT_EQ(relative(h, start), *c.expected) << c.rules->programName;

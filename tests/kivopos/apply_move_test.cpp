@@ -77,7 +77,7 @@ TEST(KivoposApplyMove, RootMovesOfTheLastMovedPieceCostMore) {
     for (const Case& c : cases) {
         GameState g;
         setUp(g, {{"e4", c.pieceCode}});
-        g.computerMoveHistory[c.historyIndex] = mv("e2", "e4");
+        g.kivopos.computerMoveHistory[c.historyIndex] = mv("e2", "e4");
         const i16 pawnTerm = c.pieceCode > 0 ? 8 : -8;
         applyMove(g, g.position, mv("e4", c.pieceCode > 0 ? "e5" : "e3"), 0);
         EXPECT_EQ(g.position.score, pawnTerm + c.expected) << c.historyIndex << " " << c.pieceCode;
@@ -86,8 +86,8 @@ TEST(KivoposApplyMove, RootMovesOfTheLastMovedPieceCostMore) {
     // Two recorded moves ending on the square count twice; off the root, never.
     GameState g;
     setUp(g, {{"e4", 100}});
-    g.computerMoveHistory[0] = mv("e2", "e4");
-    g.computerMoveHistory[3] = mv("e3", "e4");
+    g.kivopos.computerMoveHistory[0] = mv("e2", "e4");
+    g.kivopos.computerMoveHistory[3] = mv("e3", "e4");
     Position p = g.position;
     applyMove(g, p, mv("e4", "e5"), 0);
     EXPECT_EQ(p.score, 8 - 20 - 10);
@@ -155,9 +155,9 @@ TEST(KivoposApplyMove, RemembersTheWordBeforeEachOfTheFirstThreePlies) {
     applyMove(g, g.position, mv("h7", "h6"), 1);
     applyMove(g, g.position, mv("b2", "b3"), 2);
     applyMove(g, g.position, mv("a3", "a4"), 3);
-    EXPECT_EQ(g.evalBeforePly[0], 50);
-    EXPECT_EQ(g.evalBeforePly[1], 58);
-    EXPECT_EQ(g.evalBeforePly[2], 50);
+    EXPECT_EQ(g.kivopos.evalBeforePly[0], 50);
+    EXPECT_EQ(g.kivopos.evalBeforePly[1], 58);
+    EXPECT_EQ(g.kivopos.evalBeforePly[2], 50);
     EXPECT_EQ(g.position.score, 66);
 }
 

@@ -26,7 +26,7 @@ inline void setUp(GameState& g, Placement pieces, i16 searchDepth = 2) {
     }
     g.halfMoveCount = 100;
     g.searchDepth = searchDepth;
-    g.level = searchDepth;
+    g.settings.level = searchDepth;
 }
 
 inline i16 at(const GameState& g, const char* name) {

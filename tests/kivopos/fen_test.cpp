@@ -66,13 +66,13 @@ TEST(KivoposFen, TheComputerPlaysTheSideToMoveUnlessToldOtherwise) {
         ASSERT_TRUE(kivopos::parseFen(c.fen, s, error)) << error;
         GameState g;
         initGameState(g, kivoposRules(), nullptr);
-        g.soundOn = false;
-        g.bothSidesSame = !c.bothSidesSame;
+        g.settings.soundOn = false;
+        g.settings.bothSidesSame = !c.bothSidesSame;
         kivopos::setUpFromFen(g, s, c.computer);
         EXPECT_EQ(g.sideToMove, s.whiteToMove) << c.fen;
-        EXPECT_EQ(g.chosenHumanSide, c.humanSide) << c.fen << static_cast<int>(c.computer);
-        EXPECT_EQ(g.bothSidesSame, c.bothSidesSame) << c.fen << static_cast<int>(c.computer);
-        EXPECT_TRUE(g.soundOn);
+        EXPECT_EQ(g.settings.chosenHumanSide, c.humanSide) << c.fen << static_cast<int>(c.computer);
+        EXPECT_EQ(g.settings.bothSidesSame, c.bothSidesSame) << c.fen << static_cast<int>(c.computer);
+        EXPECT_TRUE(g.settings.soundOn);
         EXPECT_EQ(g.startPosition, s.position);
         EXPECT_EQ(g.startWhiteKing, sq("a1"));
         EXPECT_EQ(g.startBlackKing, sq("a8"));

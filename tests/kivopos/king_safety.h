@@ -1,6 +1,6 @@
 // A plain look at a KIVOPOS position, apart from the search: which squares a
-// side attacks, and whether the side to move has a move after which its king
-// cannot be taken at once. Moves as the generators make them: pawns one
+// side attacks, whether the side to move has a move after which its king
+// cannot be taken at once, and whether a move forces a mate. Moves as the generators make them: pawns one
 // square ahead (two from their start rank) and diagonally onto an enemy
 // piece, promoting to a queen; no castling, no en passant.
 #pragma once
@@ -56,18 +56,30 @@ inline bool kingSquare(const Position& p, bool white, int& file, int& rank) {
     return false;
 }
 
-inline bool kingSafeAfter(Position p, bool white, int ff, int fr, int tf, int tr) {
+// The position after the move, a pawn reaching its last rank becoming a queen.
+inline Position played(Position p, int ff, int fr, int tf, int tr) {
     i16 piece = p.at(ff, fr);
-    if ((piece == 100 && tr == 8) || (piece == -100 && tr == 1)) piece = white ? 900 : -900;
+    if (piece == 100 && tr == 8) piece = 900;
+    if (piece == -100 && tr == 1) piece = -900;
     p.at(ff, fr) = 0;
     p.at(tf, tr) = piece;
+    return p;
+}
+
+// Whether the side's king cannot be taken at once (a side without a king).
+inline bool kingSafe(const Position& p, bool white) {
     int kf, kr;
     return !kingSquare(p, white, kf, kr) || !attacked(p, kf, kr, !white);
 }
 
-// Whether the side has a move after which its king cannot be taken at once
-// (a side without a king always has, when it has a move).
-inline bool hasMoveKeepingKing(const Position& p, bool white) {
+inline bool kingSafeAfter(const Position& p, bool white, int ff, int fr, int tf, int tr) {
+    return kingSafe(played(p, ff, fr, tf, tr), white);
+}
+
+// Calls visit(fromFile, fromRank, toFile, toRank) for every move of the side
+// until it returns true; whether it did.
+template <class Visit>
+bool anyMove(const Position& p, bool white, Visit visit) {
     const int sign = white ? 1 : -1;
     auto free = [&](int f, int r) { return onBoard(f, r) && p.at(f, r) * sign <= 0; };
     auto enemy = [&](int f, int r) { return onBoard(f, r) && p.at(f, r) * sign < 0; };
@@ -75,7 +87,7 @@ inline bool hasMoveKeepingKing(const Position& p, bool white) {
         for (int r = 1; r <= 8; ++r) {
             const int code = p.at(f, r) * sign;
             if (code <= 0) continue;
-            auto tryTo = [&](int tf, int tr) { return kingSafeAfter(p, white, f, r, tf, tr); };
+            auto tryTo = [&](int tf, int tr) { return visit(f, r, tf, tr); };
             if (code == 100) {
                 const int ahead = r + sign;
                 if (!onBoard(f, ahead)) continue;
@@ -114,11 +126,42 @@ inline bool hasMoveKeepingKing(const Position& p, bool white) {
     return false;
 }
 
+// Whether the side has a move after which its king cannot be taken at once
+// (a side without a king always has, when it has a move).
+inline bool hasMoveKeepingKing(const Position& p, bool white) {
+    return anyMove(p, white, [&](int f, int r, int tf, int tr) { return kingSafeAfter(p, white, f, r, tf, tr); });
+}
+
 // Stalemated: no move keeps the king, and the king is not attacked now.
 inline bool stalemated(const Position& p, bool white) {
     int kf, kr;
     if (!kingSquare(p, white, kf, kr)) return false;
     return !hasMoveKeepingKing(p, white) && !attacked(p, kf, kr, !white);
+}
+
+inline bool matesWithin(const Position& p, bool white, int ff, int fr, int tf, int tr, int moves, bool stalemateWins);
+
+// Whether the side to move is mated within moves more moves of the other side,
+// whatever it answers; with stalemateWins a stalemate on the way counts as a
+// mate. The plain verdict of chess on a forced mate, with KIVOPOS's moves.
+inline bool matedWithin(const Position& p, bool white, int moves, bool stalemateWins) {
+    int kf, kr;
+    if (!kingSquare(p, white, kf, kr)) return false;  // a side without a king is never mated
+    if (!hasMoveKeepingKing(p, white)) return stalemateWins || attacked(p, kf, kr, !white);
+    if (moves <= 0) return false;
+    return !anyMove(p, white, [&](int f, int r, int tf, int tr) {
+        const Position a = played(p, f, r, tf, tr);
+        return kingSafe(a, white) && !anyMove(a, !white, [&](int f2, int r2, int tf2, int tr2) {
+            return matesWithin(a, !white, f2, r2, tf2, tr2, moves, stalemateWins);
+        });
+    });
+}
+
+// Whether the side's move mates within moves moves of that side (the move
+// itself the first).
+inline bool matesWithin(const Position& p, bool white, int ff, int fr, int tf, int tr, int moves, bool stalemateWins) {
+    const Position q = played(p, ff, fr, tf, tr);
+    return kingSafe(q, white) && matedWithin(q, !white, moves - 1, stalemateWins);
 }
 
 }  // namespace kivo::testing

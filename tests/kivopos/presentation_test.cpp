@@ -50,7 +50,7 @@ TEST(KivoposPresentation, CapturesSparkle360TimesAndComputerMovesAreNotAnimated)
     };
     for (const Case& c : cases) {
         ScreenFixture s({{"d1", 900}, {"d5", -500}, {"e1", 20000}, {"h8", -20000}});
-        s.g.soundOn = true;
+        s.g.settings.soundOn = true;
         s.g.sideToMove = true;
         s.g.humanSide = !c.computersMove;
         const long long start = s.host.nowMs;

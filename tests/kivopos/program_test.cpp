@@ -71,9 +71,9 @@ std::string settings(const char* sideModeColourSound, char level) {
     return std::string(sideModeColourSound) + level + "n";
 }
 
-constexpr const char* kBareKings = "e100000e800000";
+constexpr const char* BareKings = "e100000e800000";
 // The end of a game: a cool game, the closing scene to its end, no new setting.
-constexpr const char* kFinish = "yn";
+constexpr const char* Finish = "yn";
 
 TEST(KivoposProgram, IntroLevelQuestionOneGameAndTheFinalQuestion) {
     // Two players; ESC at the first cursor ends the game. Then a second
@@ -134,7 +134,7 @@ TEST(KivoposProgram, SolvesTypedInProblemsWithTheKeyMove) {
     for (const Case& c : cases) {
         // The computer plays White: the human has Black, sound off.
         const ProgramRun r =
-            runKivopos(c.what, std::string("{enter}") + c.position + settings("ynnn", c.level) + kFinish);
+            runKivopos(c.what, std::string("{enter}") + c.position + settings("ynnn", c.level) + Finish);
         EXPECT_EQ(r.exitCode, 0) << c.what;
         ASSERT_EQ(r.states.size(), 2u) << c.what;
         // One move, and the game ended after that turn.
@@ -157,7 +157,7 @@ TEST(KivoposProgram, TypedInPositionsThatNoGameReachesPlayOnWithoutAFault) {
     for (const Case& c : cases) {
         // Autoplay from White, level 2, ESC a minute into the game.
         const ProgramRun r = runKivopos(c.what, std::string("{enter}") + c.position + settings("yan", '2') +
-                                             "{wait 60000}{esc}" + kFinish);
+                                             "{wait 60000}{esc}" + Finish);
         EXPECT_EQ(r.exitCode, 0) << c.what;
         ASSERT_EQ(r.states.size(), 2u) << c.what;
         EXPECT_FALSE(has(r.states[0], "\"gameRecord\":\"\"")) << c.what << ": no move was played";
@@ -167,8 +167,8 @@ TEST(KivoposProgram, TypedInPositionsThatNoGameReachesPlayOnWithoutAFault) {
 TEST(KivoposProgram, APositionFromAFenLineTakesThePlaceOfTheDialogInTheFirstSetting) {
     // A mate in two at level 4, the computer playing the side to move: the key
     // move and the game ends. Then a typed-in setting, ended at once.
-    const ProgramRun r = runKivopos("fen", std::string("{enter}") + "n" + "y" + "y" + kBareKings + "y2n" + "1n" +
-                                               "{esc}" + kFinish,
+    const ProgramRun r = runKivopos("fen", std::string("{enter}") + "n" + "y" + "y" + BareKings + "y2n" + "1n" +
+                                               "{esc}" + Finish,
                                     "--fen '8/2K2Q2/8/k7/8/8/8/8 w KQkq - 0 1' --fen-level 4");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output, "moves: f7b3; lastScore: 9999\n");
@@ -186,10 +186,37 @@ TEST(KivoposProgram, APositionFromAFenLineTakesThePlaceOfTheDialogInTheFirstSett
 
     // Without --fen-level the level is asked.
     const ProgramRun asked =
-        runKivopos("fen level", std::string("{enter}") + "4n" + kFinish, "--fen '8/2K2Q2/8/k7/8/8/8/8 w'");
+        runKivopos("fen level", std::string("{enter}") + "4n" + Finish, "--fen '8/2K2Q2/8/k7/8/8/8/8 w'");
     EXPECT_EQ(asked.exitCode, 0);
     EXPECT_TRUE(has(asked.transcript, "PRESS ENTER \f\n\n\n\nWhat level do you want?")) << asked.transcript;
     EXPECT_EQ(asked.output, "moves: f7b3; lastScore: 9999\n");
+}
+
+TEST(KivoposProgram, Level5PlaysTheMateInTwoOfLevel4) {
+    // Kg6 and Ra8 mate (stockfish: f6g6 h8g8 a7a8). Enter at the intro, no
+    // clock, the cool-game answer, no other setting.
+    for (const char* level : {"4", "5"}) {
+        const ProgramRun r = runKivopos(std::string("level ") + level, "{enter}nyn",
+                                        std::string("--fen '7k/R7/5K2/8/8/8/8/8 w - - 0 1' --fen-level ") + level);
+        EXPECT_EQ(r.exitCode, 0) << "level " << level;
+        EXPECT_EQ(r.output, "moves: f6g6; lastScore: 9999\n") << "level " << level;
+    }
+}
+
+TEST(KivoposProgram, WithTheLevelFromTheCommandLineTheFirstCursorStartsOnD2) {
+    // The human has White; from d2 three squares left and one down is the
+    // king on a1, which goes to a2. ESC at the next cursor ends the game.
+    const char* fen = "--fen '7k/P7/8/8/8/8/8/K7 w' --computer black --fen-level 1";
+    const ProgramRun r = runKivopos(
+        "fen cursor", "{enter}n{left}{left}{left}{down}{enter}{up}{enter}{wait 5000}{esc}" + std::string(Finish), fen);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_EQ(r.states.size(), 2u);
+    EXPECT_TRUE(has(r.states[0], "\"gameRecord\":\"1112")) << r.states[0];
+    // ESC at once: the cursor never moved from the level question's c1-d2.
+    const ProgramRun still = runKivopos("fen cursor still", "{enter}n{esc}" + std::string(Finish), fen);
+    ASSERT_EQ(still.states.size(), 2u);
+    EXPECT_TRUE(has(still.states[0], "\"lastMove\":{\"fromRank\":1,\"fromFile\":3,\"toRank\":2,\"toFile\":4}"))
+        << still.states[0];
 }
 
 TEST(KivoposProgram, AFenLineItCannotTakeIsRefusedWithTheReason) {

@@ -49,8 +49,8 @@ const VariantRules& recordingRules() {
     return r;
 }
 
-constexpr Placement kMateInOne = {{"g6", 20000}, {"a1", 500}, {"h8", -20000}};  // Ra8#
-constexpr Placement kMateInTwo = {{"f6", 20000}, {"a7", 500}, {"h8", -20000}};  // Kg6, Ra8#
+constexpr Placement MateInOne = {{"g6", 20000}, {"a1", 500}, {"h8", -20000}};  // Ra8#
+constexpr Placement MateInTwo = {{"f6", 20000}, {"a7", 500}, {"h8", -20000}};  // Kg6, Ra8#
 
 TEST(KivoposSearch, MatesAreSeenFromThePromisedLevels) {
     struct Case {
@@ -61,12 +61,12 @@ TEST(KivoposSearch, MatesAreSeenFromThePromisedLevels) {
         const char* keyFrom;
         const char* keyTo;
     } cases[] = {
-        {"mate in one at 1", kMateInOne, 1, false, nullptr, nullptr},
-        {"mate in one at 2", kMateInOne, 2, true, "a1", "a8"},
-        {"mate in one at 3", kMateInOne, 3, true, "a1", "a8"},
-        {"mate in two at 2", kMateInTwo, 2, false, nullptr, nullptr},
-        {"mate in two at 3", kMateInTwo, 3, false, nullptr, nullptr},
-        {"mate in two at 4", kMateInTwo, 4, true, "f6", "g6"},
+        {"mate in one at 1", MateInOne, 1, false, nullptr, nullptr},
+        {"mate in one at 2", MateInOne, 2, true, "a1", "a8"},
+        {"mate in one at 3", MateInOne, 3, true, "a1", "a8"},
+        {"mate in two at 2", MateInTwo, 2, false, nullptr, nullptr},
+        {"mate in two at 3", MateInTwo, 3, false, nullptr, nullptr},
+        {"mate in two at 4", MateInTwo, 4, true, "f6", "g6"},
     };
     for (const Case& c : cases) {
         GameState g;
@@ -121,9 +121,9 @@ TEST(KivoposSearch, ExtendsTheLineAfterACaptureAndRecaptureAtDepth2) {
         GameState g;
         setUp(g, {{"a1", 500}, {"a8", -500}, {"e1", 20000}, {"e8", -20000}}, 2);
         g.position.score = 40;
-        g.evalBeforePly[0] = c.e0;
-        g.evalBeforePly[1] = c.e1;
-        g.evalBeforePly[2] = c.e2;
+        g.kivopos.evalBeforePly[0] = c.e0;
+        g.kivopos.evalBeforePly[1] = c.e1;
+        g.kivopos.evalBeforePly[2] = c.e2;
         Move reply{};
         const i16 score = searchBestMove(g, false, reply, 3);
         // The rook taken at ply 2: 0.97 of 500.

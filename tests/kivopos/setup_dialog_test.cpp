@@ -39,7 +39,7 @@ struct DialogFixture {
 };
 
 // The two kings and every count 0, in the dialog's order.
-constexpr const char* kBareKings = "e100000e800000";
+constexpr const char* BareKings = "e100000e800000";
 
 std::string countQuestion(const char* colour, const char* kind, char answer) {
     return std::string("\n\nHow many ") + colour + " " + kind + " (0-9) >" + answer;
@@ -57,7 +57,7 @@ TEST(KivoposSetupDialog, AWholeDialogAsTyped) {
         "1g8"       // a knight
         "2h2d1"     // two pawns, one on Black's last rank
         "n" "a" "x");
-    d.g.soundOn = false;  // the bad-square tone sounds all the same
+    d.g.settings.soundOn = false;  // the bad-square tone sounds all the same
     d.run();
 
     const std::string expected =
@@ -107,14 +107,14 @@ TEST(KivoposSetupDialog, AWholeDialogAsTyped) {
     // "n": Black begins; autoplay: the keyboard's side is White, so the
     // computer moves first; any key but n means sound.
     EXPECT_FALSE(d.g.sideToMove);
-    EXPECT_TRUE(d.g.chosenHumanSide);
-    EXPECT_TRUE(d.g.bothSidesSame);
-    EXPECT_TRUE(d.g.soundOn);
+    EXPECT_TRUE(d.g.settings.chosenHumanSide);
+    EXPECT_TRUE(d.g.settings.bothSidesSame);
+    EXPECT_TRUE(d.g.settings.soundOn);
 }
 
 TEST(KivoposSetupDialog, EveryMalformedSquareIsAskedAgainWithATone) {
     for (const char* bad : {"E1", "i1", "a0", "a9", "`1", "h:"}) {
-        DialogFixture d(std::string(bad) + kBareKings + "yyyy");
+        DialogFixture d(std::string(bad) + BareKings + "yyyy");
         d.run();
         EXPECT_EQ(d.transcript().rfind("\n\nWhite King's square >" + std::string(bad) +
                                            "\n\nWhite King's square >e1",
@@ -131,7 +131,7 @@ TEST(KivoposSetupDialog, EveryMalformedSquareIsAskedAgainWithATone) {
 TEST(KivoposSetupDialog, ControlKeysAreNotEchoed) {
     // Enter and an arrow key (a zero byte and "H") make a wrong square; only
     // the printable key shows.
-    DialogFixture d(std::string("\r") + std::string(1, '\0') + "Hx" + kBareKings + "yyyy");
+    DialogFixture d(std::string("\r") + std::string(1, '\0') + "Hx" + BareKings + "yyyy");
     d.run();
     EXPECT_EQ(d.transcript().rfind("\n\nWhite King's square >"
                                    "\n\nWhite King's square >Hx"
@@ -167,12 +167,12 @@ TEST(KivoposSetupDialog, TheClosingQuestionsSetSideModeColourAndSound) {
         {"\rnnx", true, false, false, true, true},  // normal, the human plays Black
     };
     for (const Case& c : cases) {
-        DialogFixture d(std::string(kBareKings) + c.keys);
+        DialogFixture d(std::string(BareKings) + c.keys);
         d.run();
         EXPECT_EQ(d.g.sideToMove, c.sideToMove) << c.keys;
-        EXPECT_EQ(d.g.chosenHumanSide, c.chosenHumanSide) << c.keys;
-        EXPECT_EQ(d.g.bothSidesSame, c.bothSidesSame) << c.keys;
-        EXPECT_EQ(d.g.soundOn, c.soundOn) << c.keys;
+        EXPECT_EQ(d.g.settings.chosenHumanSide, c.chosenHumanSide) << c.keys;
+        EXPECT_EQ(d.g.settings.bothSidesSame, c.bothSidesSame) << c.keys;
+        EXPECT_EQ(d.g.settings.soundOn, c.soundOn) << c.keys;
         const std::string colour = "\n\nYour color is white? (Y/N) >\n\nDo you want sound";
         EXPECT_EQ(d.transcript().find(colour) != std::string::npos, c.colourAsked) << c.keys;
         EXPECT_TRUE(d.host.keys.empty()) << c.keys;

@@ -12,6 +12,7 @@
 #include "core/engine/notation.h"
 #include "tests/kivopos/king_safety.h"
 #include "tests/kivopos/random_positions.h"
+#include "tests/kivopos/search_differences.h"
 #include "programs/common/programs.h"
 #include "programs/kivopos/kivopos.h"
 
@@ -31,7 +32,7 @@ void setUpFen(GameState& g, const std::string& fen, i16 depth) {
     g.blackKingSquare = s.blackKing;
     g.halfMoveCount = 100;
     g.searchDepth = depth;
-    g.level = depth;
+    g.settings.level = depth;
 }
 
 struct Result {
@@ -116,13 +117,11 @@ TEST(KivoposStalemate, TheMendChangesNothingElse) {
         {"mate in one, level 3", "7k/8/6K1/8/8/8/8/R7 w", 3, 9999, "a1a8"},
         {"Black mates in one, level 2", "r7/8/8/8/8/6k1/8/7K b", 2, -9999, "a8a1"},
         {"mate in two, level 4", "7k/R7/5K2/8/8/8/8/8 w", 4, 9999, "f6g6"},
-        {"mate in one, level 5", "7k/8/6K1/8/8/8/8/R7 w", 5, 9999, "a1a8"},
         {"mate in two, level 4, from a check", "8/k7/2R5/8/8/3n2Q1/8/5K2 w", 4, 9999, "g3c7"},
         {"mate in two, level 5, from a check", "8/k7/2R5/8/8/3n2Q1/8/5K2 w", 5, 9999, "g3c7"},
         {"mate in two unseen at level 3", "7k/R7/5K2/8/8/8/8/8 w", 3, 0, nullptr},
         {"mate in one with a stalemate at hand, level 2", "7k/5K2/8/8/8/8/8/6Q1 w", 2, 9999, "g1g7"},
         {"mate in one with a stalemate at hand, level 4", "7k/5K2/8/8/8/8/8/6Q1 w", 4, 9999, nullptr},
-        {"mate in one with a stalemate at hand, level 5", "7k/5K2/8/8/8/8/8/6Q1 w", 5, 9999, "g1g7"},
         {"a losing side seeks a stalemate, level 3", "K7/8/kq6/7Q/4r3/8/8/8 w", 3, 3000, "h5b5"},
         {"the computer sees itself mated", "R6k/8/6K1/8/8/8/8/8 b", 2, 9999, nullptr},
         {"the computer sees itself mated, level 4", "R6k/8/6K1/8/8/8/8/8 b", 4, 9999, nullptr},
@@ -200,9 +199,50 @@ TEST(KivoposStalemate, StockfishMatesGetARealKeyMove) {
     }
 }
 
+// At level 5 the reply to the root side's second move is tested for mate
+// and stalemate as at level 4: where a mate in one or two exists, level 5
+// plays level 4's key move with its score. The sets are stockfish's moves
+// that mate in one or two. The literal search misses quiet mates in two
+// (with a mate in one at hand it plays that one), and plays a stalemate on
+// the second move as a mate.
+TEST(KivoposStalemate, Level5GivesTheVerdictsOfLevel4) {
+    struct Case {
+        const char* fen;
+        const char* mates;  // nullptr: no mate in two
+    } cases[] = {
+        {"7k/R7/5K2/8/8/8/8/8 w", "f6g6"},
+        {"8/8/5K2/8/7k/1Q6/8/8 w", "f6f5"},
+        {"7K/8/5k2/8/8/8/5r2/8 b", "f6f7"},
+        {"8/8/3Q4/7k/8/5KQ1/8/8 w",
+         "d6b4 d6b8 d6d1 d6d3 d6d4 d6d7 d6d8 d6e5 d6e7 d6g6 g3e5 g3g1 g3g2 g3g4 g3g6 g3g7 g3g8 g3h3 g3h4"},
+        {"7k/8/6K1/8/8/8/8/R7 w", "a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 a1b1 a1c1 a1d1 a1e1 g6f7"},
+        {"7k/5K2/8/8/8/8/8/6Q1 w",
+         "f7f6 f7f8 g1a1 g1c1 g1c5 g1d1 g1d4 g1e1 g1e3 g1f1 g1f2 g1g2 g1g3 g1g4 g1g5 g1g7 g1g8 g1h1 g1h2"},
+        {"8/8/8/8/8/8/2KB4/k7 w", nullptr},
+        {"2q5/8/8/8/1k6/8/8/K7 b", nullptr},
+        {"8/k1K5/N7/B7/8/8/8/8 w", nullptr},
+    };
+    for (const Case& c : cases) {
+        const bool white = c.fen[std::string(c.fen).size() - 1] == 'w';
+        const Result level4 = searchFrom(c.fen, 4, &kivopos::searchBestMove);
+        const Result level5 = searchFrom(c.fen, 5, &kivopos::searchBestMove);
+        const Result literal = searchFrom(c.fen, 5, &kivopos::searchBestMoveLiteral);
+        EXPECT_EQ(mateFor(white, level4.score), c.mates != nullptr) << c.fen;
+        EXPECT_EQ(mateFor(white, level5.score), c.mates != nullptr) << c.fen;
+        if (c.mates) {
+            EXPECT_EQ(level5.score, level4.score) << c.fen;
+            EXPECT_EQ(level5.move, level4.move) << c.fen;
+            EXPECT_TRUE(isOneOf(level5.move, c.mates)) << c.fen << " played " << moveText(level5.move);
+            EXPECT_NE(literal.move, level4.move) << c.fen;
+        } else {
+            EXPECT_TRUE(mateFor(white, literal.score)) << c.fen << ": the literal search sees no mate";
+        }
+    }
+}
+
 // Random positions, small enough to search at every depth: the two searches
 // agree except where the literal one scores a stalemating root move as a
-// mate, and the mended one never does. (tools/kivopos_diff.cpp runs many more.)
+// mate, and every mate the mended one claims is forced. (tools/kivopos_diff.cpp runs many more.)
 TEST(KivoposStalemate, RandomPositionsDifferOnlyWhereTheLiteralSearchScoresAStalemateAsAMate) {
     std::mt19937 rng(16);
     int differences = 0, tried = 0;
@@ -221,7 +261,10 @@ TEST(KivoposStalemate, RandomPositionsDifferOnlyWhereTheLiteralSearchScoresAStal
         const Result mended = searchFrom(fen, depth, &kivopos::searchBestMove);
         const Result literal = searchFrom(fen, depth, &kivopos::searchBestMoveLiteral);
         if (mateFor(white, mended.score)) {
-            EXPECT_FALSE(stalemated(after(fen, mended.move), !white)) << fen << " depth " << depth;
+            const Move m = mended.move;
+            EXPECT_TRUE(testing::matesWithin(s.position, white, m.fromFile, m.fromRank, m.toFile, m.toRank,
+                                             depth >= 4 ? 2 : 1, false))
+                << fen << " depth " << depth;
         }
         if (mended.score == literal.score && mended.move == literal.move) continue;
         ++differences;
@@ -230,6 +273,30 @@ TEST(KivoposStalemate, RandomPositionsDifferOnlyWhereTheLiteralSearchScoresAStal
     }
     // The positions do reach the fault.
     EXPECT_GT(differences, 0);
+}
+
+}  // namespace
+}  // namespace kivo
+
+namespace kivo {
+namespace {
+
+// At level 5 a stalemate taken for a mate (or a mate for a stalemate) deep in
+// the literal search also changes scores short of a mate; the nodes where the
+// two part are each such a node. Random positions where they differ.
+TEST(KivoposStalemate, AtLevel5TheSearchesPartOnlyAtStalematesAndMates) {
+    for (const char* fen : {"6Q1/8/8/7k/8/6K1/8/8 w", "8/K7/8/1q6/k7/8/8/8 b", "8/7q/k7/4p3/8/K7/8/8 b",
+                            "7k/R7/5K2/8/8/8/8/8 w", "8/8/3Q4/7k/8/5KQ1/8/8 w"}) {
+        const Result mended = searchFrom(fen, 5, &kivopos::searchBestMove);
+        const Result literal = searchFrom(fen, 5, &kivopos::searchBestMoveLiteral);
+        EXPECT_FALSE(mended.score == literal.score && mended.move == literal.move) << fen;
+        GameState g;
+        setUpFen(g, fen, 5);
+        testing::SearchDifferences why;
+        testing::followDifference(g, g.sideToMove, 0, mended.score, literal.score, 2, why);
+        EXPECT_EQ(why.unexplained, 0) << fen;
+        EXPECT_GT(why.stalematesAsMates + why.matesAsStalemates, 0) << fen;
+    }
 }
 
 }  // namespace

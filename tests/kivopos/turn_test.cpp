@@ -22,7 +22,7 @@ struct TurnFixture {
     TurnFixture(Placement pieces, i16 level, bool computerWhite) {
         setUp(g, pieces, level);
         g.platform = platform.get();
-        g.soundOn = false;
+        g.settings.soundOn = false;
         g.humanSide = !computerWhite;
         g.sideToMove = computerWhite;
     }
@@ -35,11 +35,11 @@ struct TurnFixture {
     }
 };
 
-constexpr Placement kBlackMated = {{"g6", 20000}, {"a8", 500}, {"h8", -20000}};
+constexpr Placement BlackMated = {{"g6", 20000}, {"a8", 500}, {"h8", -20000}};
 
 TEST(KivoposTurn, AComputerThatIsMatedMakesNoMoveAndTheGameEnds) {
     for (i16 level : {1, 2, 3}) {
-        TurnFixture t(kBlackMated, level, false);
+        TurnFixture t(BlackMated, level, false);
         const Position before = t.g.position;
         t.turn();
         EXPECT_EQ(t.g.position, before) << level;
@@ -51,16 +51,16 @@ TEST(KivoposTurn, AComputerThatIsMatedMakesNoMoveAndTheGameEnds) {
 
 TEST(KivoposTurn, TheComputersOwnMatePlaysTheKeyMoveAndEndsTheGame) {
     TurnFixture t({{"g6", 20000}, {"a1", 500}, {"h8", -20000}}, 2, true);
-    for (int h = 0; h < 6; ++h) t.g.computerMoveHistory[h] = Move{1, 1, 2, static_cast<i16>(h + 1)};
-    const Move oldest = t.g.computerMoveHistory[4];
+    for (int h = 0; h < 6; ++h) t.g.kivopos.computerMoveHistory[h] = Move{1, 1, 2, static_cast<i16>(h + 1)};
+    const Move oldest = t.g.kivopos.computerMoveHistory[4];
     const long long start = t.host.nowMs;
     t.turn();
     EXPECT_GE(t.host.nowMs - start, 400);  // it thinks for 400 ms first
     EXPECT_EQ(t.g.lastMove, mv("a1", "a8"));
     EXPECT_EQ(t.g.gameRecord, "1118");
     EXPECT_EQ(t.g.position.at(1, 8), 500);
-    EXPECT_EQ(t.g.computerMoveHistory[0], mv("a1", "a8"));
-    EXPECT_EQ(t.g.computerMoveHistory[5], oldest);
+    EXPECT_EQ(t.g.kivopos.computerMoveHistory[0], mv("a1", "a8"));
+    EXPECT_EQ(t.g.kivopos.computerMoveHistory[5], oldest);
     EXPECT_TRUE(t.g.gameOver);
     EXPECT_GT(t.g.previousScore, 9000);  // kept, never replaced by 8999
 }
@@ -80,7 +80,7 @@ TEST(KivoposTurn, AComputerWithNothingToPlayEndsTheGameWithoutAMove) {
     };
     for (const Case& c : cases) {
         TurnFixture t(c.pieces, 1, c.computerWhite);
-        t.g.bothSidesSame = true;  // autoplay: it would pass for ever
+        t.g.settings.bothSidesSame = true;  // autoplay: it would pass for ever
         const Position before = t.g.position;
         t.turn();
         EXPECT_EQ(t.g.lastScore, c.score) << c.what;
@@ -102,9 +102,9 @@ TEST(KivoposTurn, TheDepthIsTheLevelUnlessTheComputersLastMinuteLowersIt) {
     };
     for (const Case& c : cases) {
         TurnFixture t({{"e1", 20000}, {"e8", -20000}}, c.level, false);
-        t.g.timeLimitOn = c.timeLimitOn;
-        t.g.whiteLimit = t.g.blackLimit = 5;
-        t.g.blackClock = ClockTime{c.minutes, c.seconds};
+        t.g.settings.timeLimitOn = c.timeLimitOn;
+        t.g.settings.whiteLimit = t.g.settings.blackLimit = 5;
+        t.g.clocks.blackClock = ClockTime{c.minutes, c.seconds};
         kivopos::updateSearchDepth(t.g);
         EXPECT_EQ(t.g.searchDepth, c.expectedDepth) << c.level << " " << c.minutes << ":" << c.seconds;
         EXPECT_FALSE(t.g.gameOver);

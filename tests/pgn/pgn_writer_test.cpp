@@ -91,6 +91,28 @@ TEST(StandardChess, FenOfTheStartPositions) {
     }
 }
 
+TEST(StandardChess, WhyAPositionIsNotOneOfChess) {
+    const VariantRules& kivo = kivoRules();
+    struct Case {
+        const char* pieces;
+        bool white;
+        const char* why;
+    } cases[] = {
+        {"Ke1 Pa2 ke8 ph7", true, ""},
+        {"Ke1 Kd1 ke8", true, "White has 2 kings"},
+        {"Ke1 Ra8", false, "Black has no king"},
+        {"Ka1 Pc8 kh8 pd1 pe1", true, "a pawn on the first or last rank (c8, d1, e1)"},
+        {"Ka1 Pa2 Pb2 Pc2 Pd2 Pe2 Pf2 Pg2 Ph2 Pa3 kh8", true, "White has 9 pawns"},
+        {"Ka1 Qa2 Qb2 Qc2 Qd2 Qe2 Qf2 Qg2 Qh2 Ra3 Rb3 Rc3 Rd3 Re3 Rf3 Rg3 Nh3 kh8", true, "White has 17 pieces"},
+        {"Ka1 Ra8 kh8", true, "Black is in check with White to move"},
+        {"Ka1 Ph8 kc8 rh1", false, "a pawn on the first or last rank (h8); White is in check with Black to move"},
+    };
+    for (const Case& c : cases) {
+        const chess::Board b = chess::boardOf(position(c.pieces, kivo), kivo, chess::rulesetOf(kivo), c.white);
+        EXPECT_EQ(chess::outsideTheRules(b), c.why) << c.pieces;
+    }
+}
+
 // A game state from a start position, with the moves played.
 GameState game(const VariantRules& r, const std::string& moves, const char* pieces = nullptr, bool white = true) {
     GameState g;
@@ -99,7 +121,7 @@ GameState game(const VariantRules& r, const std::string& moves, const char* piec
     g.position = g.startPosition;
     g.gameStartWhite = white;
     g.gameNumber = 1;
-    g.level = 3;
+    g.settings.level = 3;
     play(g, moves);
     return g;
 }
@@ -134,8 +156,8 @@ TEST(GamePgn, ResultsAndMovesPastTheRules) {
         {"mate, and the game went on", game(kivo, "f2f3 e7e5 g2g4 d8h4 a2a3 h4e1"),
          "1. f3 e5 2. g4 Qh4# {moves outside the rules: a2a3 h4e1} 0-1\n\n"},
         {"a fallen flag", with(game(kivo, "e2e4"), [](GameState& g) {
-             g.timeLimitOn = true;
-             g.blackClock.minutes = 5;
+             g.settings.timeLimitOn = true;
+             g.clocks.blackClock.minutes = 5;
          }),
          "1. e4 1-0\n\n"},
         {"the score test: White's king lost in the line",
@@ -147,27 +169,35 @@ TEST(GamePgn, ResultsAndMovesPastTheRules) {
         {"Black begins", game(kivo, "a8a7 c6b6", "Kb5 Qc6 ka8", false), "1... Ka7 2. Qb6+ *\n\n"},
         {"a promotion past the rules keeps its piece", game(kivo, "e2e4 e7e5 e4f7 a7a6 f7g8n"),
          "1. e4 e5 {moves outside the rules: e4f7 a7a6 f7g8n} *\n\n"},
+        {"two comments in a row are one", with(game(kivo, "f1b5"), [](GameState& g) {
+             g.settings.timeLimitOn = true;
+             g.settings.whiteLimit = 5;
+             g.settings.blackLimit = 9;
+         }),
+         "{time limits: White 5 minutes, Black 9 minutes; moves outside the rules: f1b5}\n*\n\n"},
     };
     for (const Case& c : cases) {
         const std::string pgn = gamePgn(c.g, "????.??.??");
         EXPECT_EQ(movetext(pgn), c.movetext) << c.what;
-        EXPECT_EQ(tagValue(pgn, "Result") + "\n\n", movetext(pgn).substr(movetext(pgn).rfind(' ') + 1)) << c.what;
+        const std::string text = movetext(pgn);
+        EXPECT_EQ(tagValue(pgn, "Result") + "\n\n", text.substr(text.find_last_of(" \n", text.size() - 3) + 1))
+            << c.what;
     }
 }
 
 TEST(GamePgn, TagsNamePlayersClocksAndVariants) {
     GameState autoplay = game(kivoRules(), "e2e4");
-    autoplay.bothSidesSame = true;
-    autoplay.chosenHumanSide = false;
+    autoplay.settings.bothSidesSame = true;
+    autoplay.settings.chosenHumanSide = false;
     GameState twoPlayers = autoplay;
-    twoPlayers.chosenHumanSide = true;
+    twoPlayers.settings.chosenHumanSide = true;
     GameState humanBlack = game(kivoRules(), "e2e4");
-    humanBlack.chosenHumanSide = false;
-    humanBlack.timeLimitOn = true;
-    humanBlack.whiteLimit = humanBlack.blackLimit = 7;
+    humanBlack.settings.chosenHumanSide = false;
+    humanBlack.settings.timeLimitOn = true;
+    humanBlack.settings.whiteLimit = humanBlack.settings.blackLimit = 7;
     humanBlack.gameNumber = 4;
     GameState unequal = humanBlack;
-    unequal.blackLimit = 9;
+    unequal.settings.blackLimit = 9;
 
     std::string pgn = gamePgn(autoplay, "2026.12.24");
     EXPECT_EQ(pgn.substr(0, pgn.find("\n\n")),

@@ -11,8 +11,10 @@ for (const g of games) {
   const comments = [];
   if (g.gameComment) comments.push(g.gameComment.comment);
   for (const m of g.moves) if (m.commentAfter) comments.push(m.commentAfter);
-  const past = comments.find((c) => c.startsWith('moves outside the rules:'));
-  const outside = past ? past.split(' ').length - 4 : 0;
+  // The moves past the rules end a comment, perhaps after a note ("...; moves outside the rules: ...").
+  const marker = 'moves outside the rules:';
+  const past = comments.find((c) => c.includes(marker));
+  const outside = past ? past.slice(past.indexOf(marker)).trim().split(/\s+/).length - 4 : 0;
   const fields = ['Event', 'Round', 'White', 'Black', 'Result', 'Variant', 'SetUp', 'FEN'];
   console.log(fields.map((f) => `${f}=${t[f] === undefined ? '' : t[f]}`).join('|') +
               `|moves=${g.moves.length}|outside=${outside}`);

@@ -113,58 +113,105 @@ TEST(Replay, RecordedWaitsAreTheGamesTimeAndTheReplayDeliversAtIt) {
     EXPECT_EQ(readKey(*q), 'z');  // the script used up: the host's keyboard
 }
 
-TEST(Replay, TheOptionsOfKeepingAndReplaying) {
+// A program that takes a start position: any FEN with a king of each side.
+bool fenWithKings(const std::string& fen, std::string& error) {
+    if (fen.find('K') != std::string::npos && fen.find('k') != std::string::npos) return true;
+    error = "a king is missing";
+    return false;
+}
+const ProgramHooks kPlain{.name = "prog"};
+const ProgramHooks kWithFen{.name = "prog", .checkFen = fenWithKings};
+
+// The command line, with "REPLAY" standing for a replay file of the given
+// text, parsed and its files loaded for the program.
+struct Loaded {
+    bool ok = false;
+    std::string error;
+    HostOptions options;
+};
+Loaded load(std::vector<std::string> args, const std::string& replayText, const ProgramHooks& program) {
     namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() / ("kivo_replay_" + std::to_string(::getpid()));
-    std::ofstream(file) << "--seed 42 --clock 23:59:58\n{wait 5}a\n# state {}\n{esc}\n";
-    const fs::path bad = file.string() + ".bad";
-    std::ofstream(bad) << "--seed 42 --speed 2\na\n";
-    struct Case {
-        std::vector<std::string> args;
-        const char* error;  // empty: accepted
-    } cases[] = {
-        {{"--pgn", "g.pgn"}, ""},
-        {{"--headless", "--pgn", "g.pgn"}, ""},
-        {{"--record", "r.txt", "--seed", "3"}, ""},
-        {{"--headless", "--record", "r.txt"}, "--record records the keys typed in the window"},
-        {{"--replay", file.string(), "--record", "r.txt"}, "--record records the keys typed in the window"},
-        {{"--headless", "--replay", file.string(), "--keys", "a"}, "--replay gives the keys, the seed and the clock"},
-        {{"--replay", file.string(), "--seed", "1"}, "--replay gives the keys, the seed and the clock"},
-        {{"--headless", "--replay", bad.string()}, "takes --seed N and --clock HH:MM:SS, not \"--speed\""},
-        {{"--replay", "/nonexistent/replay"}, "cannot read the replay file /nonexistent/replay"},
-        {{"--headless", "--pgn", "same.txt", "--state", "./same.txt"}, "name the same file"},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), "prog");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        HostOptions out;
-        std::string error;
-        const bool ok = parseHostOptions(static_cast<int>(argv.size()), argv.data(), {.name = "prog"}, out, error) &&
-                        loadHostFiles(out, error);
-        EXPECT_EQ(ok, *c.error == 0) << args[1] << ": " << error;
-        if (*c.error) {
-            EXPECT_NE(error.find(c.error), std::string::npos) << error;
-        }
-    }
-    // A replay file gives the seed, the clock and the keys.
-    std::vector<std::string> args = {"prog", "--headless", "--replay", file.string()};
+    static int counter = 0;
+    const fs::path file =
+        fs::temp_directory_path() / ("kivo_replay_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::ofstream(file) << replayText;
+    args.insert(args.begin(), "prog");
+    for (std::string& a : args)
+        if (a == "REPLAY") a = file.string();
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
-    HostOptions out;
-    std::string error;
-    ASSERT_TRUE(parseHostOptions(static_cast<int>(argv.size()), argv.data(), {.name = "prog"}, out, error)) << error;
-    ASSERT_TRUE(loadHostFiles(out, error)) << error;
-    EXPECT_TRUE(out.hasSeed);
-    EXPECT_EQ(out.seed, 42u);
-    EXPECT_EQ(out.clockMs, (23 * 3600 + 59 * 60 + 58) * 1000LL);
-    EXPECT_EQ(out.keys.bytes, "a\x1b");
-    ASSERT_EQ(out.keys.waits.size(), 1u);
-    EXPECT_EQ(out.keys.waits[0].at, 0u);
-    EXPECT_EQ(out.keys.waits[0].ms, 5u);
+    Loaded l;
+    l.ok = parseHostOptions(static_cast<int>(argv.size()), argv.data(), program, l.options, l.error) &&
+           loadHostFiles(l.options, program, l.error);
     fs::remove(file);
-    fs::remove(bad);
+    return l;
+}
+
+TEST(Replay, TheOptionsOfKeepingAndReplaying) {
+    const std::string good = "--seed 42 --clock 23:59:58\n{wait 5}a\n# state {}\n{esc}\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string replay;  // the replay file's text
+        const char* error;   // empty: accepted
+        bool fen = false;    // a program that takes a start position
+    } cases[] = {
+        {{"--pgn", "g.pgn"}, good, ""},
+        {{"--headless", "--pgn", "g.pgn"}, good, ""},
+        {{"--record", "r.txt", "--seed", "3"}, good, ""},
+        {{"--headless", "--record", "r.txt"}, good, "--record records the keys typed in the window"},
+        {{"--replay", "REPLAY", "--record", "r.txt"}, good, "--record records the keys typed in the window"},
+        {{"--headless", "--replay", "REPLAY", "--keys", "a"}, good, "--replay gives the keys and the options"},
+        {{"--replay", "REPLAY", "--seed", "1"}, good, "--replay gives the keys and the options"},
+        {{"--replay", "REPLAY", "--fen", "k7/8/8/8/8/8/8/K7 w"}, good, "--replay gives the keys and the options", true},
+        {{"--replay", "/nonexistent/replay"}, good, "cannot read the replay file /nonexistent/replay"},
+        {{"--headless", "--pgn", "same.txt", "--state", "./same.txt"}, good, "name the same file"},
+        // What a replay file may hold: what --record writes, and nothing
+        // that writes a file or that the program cannot take.
+        {{"--headless", "--replay", "REPLAY"}, "--seed 42 --speed 2\na\n", "unknown option --speed"},
+        {{"--headless", "--replay", "REPLAY"}, "--seed 5 --clock 12:00:00\n{shot victim.txt}{enter}\n",
+         "the replay file asks for a picture ({shot victim.txt})"},
+        {{"--headless", "--replay", "REPLAY"}, "--seed 5\n{enter}{shot a.png}\n", "asks for a picture"},
+        {{"--headless", "--replay", "REPLAY"}, "--seed 5 --state s.json\n{enter}\n",
+         "--state is not an option a replay file carries"},
+        {{"--headless", "--replay", "REPLAY"}, "--seed 5 --seed 6\n{enter}\n", "--seed is given twice"},
+        {{"--headless", "--replay", "REPLAY"}, "--seed 5 --clock=25:00:00\n{enter}\n", "--clock needs a time"},
+        {{"--headless", "--replay", "REPLAY"}, "--seed 5 --fen-level 2\n{enter}\n", "--fen-level is not an option of this"},
+        {{"--headless", "--replay", "REPLAY"}, "--seed 5 --fen-level 2\n{enter}\n", "--fen-level needs --fen", true},
+        {{"--headless", "--replay", "REPLAY"}, "--seed 5 --fen 'k7/8/8/8/8/8/8/8 w'\n{enter}\n",
+         "options line: --fen: a king is missing", true},
+        {{"--headless", "--replay", "REPLAY"}, "--seed 5 --fen 'k7/8 w\n{enter}\n", "a quote (') without its end",
+         true},
+        {{"--headless", "--replay", "REPLAY"}, "--seed 5 --fen 'k7/8/8/8/8/8/8/K7 w - - 0 1' --computer both\n{enter}\n",
+         "", true},
+    };
+    for (const Case& c : cases) {
+        const Loaded l = load(c.args, c.replay, c.fen ? kWithFen : kPlain);
+        EXPECT_EQ(l.ok, *c.error == 0) << c.args[1] << " " << c.replay << ": " << l.error;
+        if (*c.error) {
+            EXPECT_NE(l.error.find(c.error), std::string::npos) << l.error;
+        }
+    }
+}
+
+TEST(Replay, AReplayFileGivesTheOptionsThatChangeTheGameAndTheKeys) {
+    Loaded l = load({"--headless", "--replay", "REPLAY"}, "--seed 42 --clock 23:59:58\n{wait 5}a\n# state {}\n{esc}\n",
+                    kPlain);
+    ASSERT_TRUE(l.ok) << l.error;
+    EXPECT_TRUE(l.options.hasSeed);
+    EXPECT_EQ(l.options.seed, 42u);
+    EXPECT_EQ(l.options.clockMs, (23 * 3600 + 59 * 60 + 58) * 1000LL);
+    EXPECT_EQ(l.options.keys.bytes, "a\x1b");
+    ASSERT_EQ(l.options.keys.waits.size(), 1u);
+    EXPECT_EQ(l.options.keys.waits[0].at, 0u);
+    EXPECT_EQ(l.options.keys.waits[0].ms, 5u);
+    // A start position, written by the recorder with its spaces in quotes.
+    l = load({"--replay", "REPLAY"},
+             "--seed 1 --clock 12:00:00 --fen '8/2K2Q2/8/k7/8/8/8/8 w - - 0 1' --fen-level 4 --computer=black\n{enter}\n",
+             kWithFen);
+    ASSERT_TRUE(l.ok) << l.error;
+    EXPECT_EQ(l.options.fen, "8/2K2Q2/8/k7/8/8/8/8 w - - 0 1");
+    EXPECT_EQ(l.options.fenLevel, 4);
+    EXPECT_EQ(l.options.computer, "black");
 }
 
 }  // namespace

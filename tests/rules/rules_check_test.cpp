@@ -18,11 +18,11 @@ TEST(RulesCheck, EveryProgramsDescriptorIsConsistent) {
         EXPECT_EQ(checkRules(*r), "") << r->programName;
 }
 
-constexpr PromotionChoice kFive[] = {{'Q', 900, 800}, {'R', 500, 400}, {'B', 300, 200}, {'N', 301, 200}, {'K', 20000, 0}};
-constexpr PromotionChoice kTwiceR[] = {{'R', 500, 400}, {'R', 500, 400}};
-constexpr PromotionChoice kLowerCase[] = {{'q', 900, 800}};
-const char* const kMissingLevelLine[] = {"1 = Ridiculous level", nullptr};
-const ConsoleLine kMissingText[] = {{-1, 0, nullptr, true}};
+constexpr PromotionChoice Five[] = {{'Q', 900, 800}, {'R', 500, 400}, {'B', 300, 200}, {'N', 301, 200}, {'K', 20000, 0}};
+constexpr PromotionChoice TwiceR[] = {{'R', 500, 400}, {'R', 500, 400}};
+constexpr PromotionChoice LowerCase[] = {{'q', 900, 800}};
+const char* const MissingLevelLine[] = {"1 = Ridiculous level", nullptr};
+const ConsoleLine MissingText[] = {{-1, 0, nullptr, true}};
 
 TEST(RulesCheck, EachInconsistencyIsNamed) {
     struct Case {
@@ -41,15 +41,15 @@ TEST(RulesCheck, EachInconsistencyIsNamed) {
         {kivoposRules(), [](VariantRules& r) { r.bishopCode = RookCode; }, "bishop and rook share the code 500"},
         {kivoRules(), [](VariantRules& r) { r.bishopCode = 0; }, "bishop code 0 is not positive"},
         {kivoRules(), [](VariantRules& r) { r.promotionChoices = {}; }, "0 promotion choices, not 1 to 4"},
-        {kivoRules(), [](VariantRules& r) { r.promotionChoices = kFive; }, "5 promotion choices, not 1 to 4"},
-        {zorvikRules(), [](VariantRules& r) { r.promotionChoices = kTwiceR; }, "promotion key 'R' twice"},
-        {kivoRules(), [](VariantRules& r) { r.promotionChoices = kLowerCase; }, "promotion key 'q' is not upper case"},
+        {kivoRules(), [](VariantRules& r) { r.promotionChoices = Five; }, "5 promotion choices, not 1 to 4"},
+        {zorvikRules(), [](VariantRules& r) { r.promotionChoices = TwiceR; }, "promotion key 'R' twice"},
+        {kivoRules(), [](VariantRules& r) { r.promotionChoices = LowerCase; }, "promotion key 'q' is not upper case"},
         {talmiroRules(), [](VariantRules& r) { r.maxLevel = 10; }, "top level 10, not 1 to 9"},
         {kivoRules(), [](VariantRules& r) { r.maxLevel = 4; }, "5 level lines, not 1 to the top level"},
         {kivoRules(), [](VariantRules& r) { r.levelLines = {}; }, "0 level lines"},
-        {kivoRules(), [](VariantRules& r) { r.levelLines = kMissingLevelLine; }, "a level line without text"},
+        {kivoRules(), [](VariantRules& r) { r.levelLines = MissingLevelLine; }, "a level line without text"},
         {kivoposRules(), [](VariantRules& r) { r.intro = {}; }, "no intro lines"},
-        {zorvikRules(), [](VariantRules& r) { r.farewell = kMissingText; }, "a line of the farewell without text"},
+        {zorvikRules(), [](VariantRules& r) { r.farewell = MissingText; }, "a line of the farewell without text"},
         {kivoRules(), [](VariantRules& r) { r.endTune = {}; }, "no end tune"},
         {kivoRules(), [](VariantRules& r) { r.levelTitle = nullptr; }, "level title is missing"},
         {talmiroRules(), [](VariantRules& r) { r.versionText = "TALMIRO version 9.9"; },

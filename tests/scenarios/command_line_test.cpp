@@ -63,7 +63,7 @@ TEST(CommandLine, HelpListsOnlyTheProgramsOwnOptions) {
         std::vector<std::string> want = common;
         const bool startPosition = std::string(program) == "kivopos";
         if (startPosition) want.insert(want.end(), {"--fen", "--fen-level", "--computer"});
-        want.insert(want.end(), {"--help", "--version"});
+        want.insert(want.end(), {"--engine", "--help", "--version"});
         EXPECT_EQ(listedOptions(o.out), want) << program;
         // Nor does the rule of what needs --headless name the others' options.
         EXPECT_EQ(o.out.find("--fen") != std::string::npos, startPosition) << o.out;

@@ -9,7 +9,7 @@ namespace kivo::scenario {
 namespace {
 
 TEST(Game, AutoplayRunsUntilEscape) {
-    const ProgramRun r = runProgram("kivo", "{enter}ay1n{wait 20000}{esc}" + kHold);
+    const ProgramRun r = runProgram("kivo", "{enter}ay1n{wait 20000}{esc}" + Hold);
     EXPECT_EQ(r.exitCode, 3);  // at the PLAY ANOTHER prompt
     ASSERT_EQ(r.states.size(), 2u);
     const std::string& end = r.states[0];
@@ -32,7 +32,7 @@ TEST(Game, AutoplayRunsUntilEscape) {
 }
 
 TEST(Game, ChangeSettingsAsksAllQuestionsAgain) {
-    const ProgramRun r = runProgram("kivo", "{enter}2n1n{esc}ny" "2y4n{esc}nn" + kHold);
+    const ProgramRun r = runProgram("kivo", "{enter}2n1n{esc}ny" "2y4n{esc}nn" + Hold);
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_EQ(r.states.size(), 3u);
     EXPECT_EQ(ProgramRun::field(r.states[1], "level"), "4");
@@ -80,7 +80,7 @@ TEST(Game, ClosingSceneEndsOnEnter) {
 }
 
 TEST(Game, ClosingSceneRunsItsStepsAndTheSweep) {
-    const ProgramRun r = runProgram("kivo", "{enter}2y1n{esc}nn" + kHold);
+    const ProgramRun r = runProgram("kivo", "{enter}2y1n{esc}nn" + Hold);
     EXPECT_EQ(r.exitCode, 0);
     const ClosingTones c = closingTones(r);
     EXPECT_TRUE(c.repeatEverySeven);

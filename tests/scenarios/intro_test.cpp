@@ -18,7 +18,7 @@ std::string helpAndCredits() {
            "Music by the KIVO team\n\n" + sp(31) + "PRESS ENTER ";
 }
 
-const std::string kSelect = "\nSelect: N = normal, A = autoplay, 2 = 2 players >";
+const std::string Select = "\nSelect: N = normal, A = autoplay, 2 = 2 players >";
 
 TEST(Intro, KivoTextThenEnterClearsTheConsole) {
     const std::string intro =
@@ -32,7 +32,7 @@ TEST(Intro, KivoTextThenEnterClearsTheConsole) {
     // Keys other than Enter are ignored at the intro.
     const ProgramRun r = runProgram("kivo", "x {esc}{enter}");
     EXPECT_EQ(r.exitCode, 3);
-    EXPECT_EQ(r.transcript, intro + "\f" + kSelect);
+    EXPECT_EQ(r.transcript, intro + "\f" + Select);
 }
 
 TEST(Intro, SmallBoardProgramsEndPressEnterWithALineEnd) {
@@ -48,7 +48,7 @@ TEST(Intro, SmallBoardProgramsEndPressEnterWithALineEnd) {
                                   "\n\n\n" + helpAndCredits() + "\n";
         const ProgramRun r = runProgram(c.program, "{enter}");
         EXPECT_EQ(r.exitCode, 3) << c.program;
-        EXPECT_EQ(r.transcript, intro + "\f" + kSelect) << c.program;
+        EXPECT_EQ(r.transcript, intro + "\f" + Select) << c.program;
     }
 }
 

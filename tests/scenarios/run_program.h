@@ -118,7 +118,7 @@ inline int squareCode(const std::string& squares, int n, int file, int rank) {
 // A key that arrives an hour later: until then a test for a waiting key sees
 // nothing (an exhausted script would end the run at the first such test),
 // and a blocking read jumps to it.
-inline const std::string kHold = "{wait 3600000}~";
+inline const std::string Hold = "{wait 3600000}~";
 
 // Runs programs/<name>/<name> --headless with the key script and options.
 inline ProgramRun runProgram(const std::string& name, const std::string& keys,

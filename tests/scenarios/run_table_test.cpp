@@ -116,7 +116,7 @@ std::vector<Scenario> readScenarios() {
                 s.options = line.substr(8);
             } else if (kind == "keys") {
                 std::string k = line.substr(5);
-                for (size_t at; (at = k.find("{hold}")) != std::string::npos;) k.replace(at, 6, kHold);
+                for (size_t at; (at = k.find("{hold}")) != std::string::npos;) k.replace(at, 6, Hold);
                 s.keys += k;
             } else if (kind == "moves") {
                 addMoves(s, words);

@@ -11,15 +11,15 @@ namespace {
 std::string sp(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 // What the console shows after the intro, up to the first key of the game.
-const std::string kSelect = "\nSelect: N = normal, A = autoplay, 2 = 2 players >\n";
-const std::string kColour = "\nYour color is white? (Y/N) >";
-const std::string kSound = "\n\nDo you want sound? (Y/N) >";
-const std::string kLevel =
+const std::string Select = "\nSelect: N = normal, A = autoplay, 2 = 2 players >\n";
+const std::string Colour = "\nYour color is white? (Y/N) >";
+const std::string Sound = "\n\nDo you want sound? (Y/N) >";
+const std::string Level =
     "\n\n\n\nWhat level do you want?\n\n1 = Ridiculous level\n\n2 = Easy level\n\n3 = Suitable level\n\n"
     "4 = Hard level              (Moves take long time.)\n\n"
     "5 = Very hard level         (Moves take very very long time.)\n";
-const std::string kChoice = "\n\n Your Choice >";
-const std::string kNoClock = "\n\n    Game ends when time is up (Y/N) >";
+const std::string Choice = "\n\n Your Choice >";
+const std::string NoClock = "\n\n    Game ends when time is up (Y/N) >";
 
 // The dialog's part of the transcript: after the intro's clear.
 std::string dialog(const ProgramRun& r) {
@@ -30,7 +30,7 @@ std::string dialog(const ProgramRun& r) {
 TEST(SettingsDialog, NormalGameAsBlackWithSound) {
     const ProgramRun r = runProgram("kivo", "{enter}nny1n");
     EXPECT_EQ(r.exitCode, 3);  // the keys ran out at the human's first move
-    EXPECT_EQ(dialog(r), kSelect + kColour + kSound + kLevel + kChoice + kNoClock);
+    EXPECT_EQ(dialog(r), Select + Colour + Sound + Level + Choice + NoClock);
     EXPECT_EQ(r.last("humanSide"), "false");
     EXPECT_EQ(r.last("soundOn"), "true");
     EXPECT_EQ(r.last("level"), "1");
@@ -48,23 +48,23 @@ TEST(SettingsDialog, NormalGameAsBlackWithSound) {
 }
 
 TEST(SettingsDialog, TwoPlayersAndAutoplaySkipTheColourQuestion) {
-    const ProgramRun two = runProgram("kivo", "{enter}2n1n{esc}" + kHold);
-    EXPECT_EQ(dialog(two), kSelect + kSound + kLevel + kChoice + kNoClock);
+    const ProgramRun two = runProgram("kivo", "{enter}2n1n{esc}" + Hold);
+    EXPECT_EQ(dialog(two), Select + Sound + Level + Choice + NoClock);
     // After one turn the keyboard's side has been switched to Black.
     EXPECT_EQ(ProgramRun::field(two.states.front(), "humanSide"), "false");
     EXPECT_EQ(two.last("soundOn"), "false");
     EXPECT_EQ(two.last("gameOver"), "true");
     for (const auto& t : two.tones) EXPECT_EQ(t.second, 0) << "a tone with sound off";
 
-    const ProgramRun autoplay = runProgram("kivo", "{enter}AN1n{wait 1}{esc}" + kHold);
-    EXPECT_EQ(dialog(autoplay), kSelect + kSound + kLevel + kChoice + kNoClock);
+    const ProgramRun autoplay = runProgram("kivo", "{enter}AN1n{wait 1}{esc}" + Hold);
+    EXPECT_EQ(dialog(autoplay), Select + Sound + Level + Choice + NoClock);
 }
 
 TEST(SettingsDialog, LevelQuestionIgnoresWrongKeys) {
-    const ProgramRun r = runProgram("kivo", "{enter}2n06x{enter}3n{esc}" + kHold);
+    const ProgramRun r = runProgram("kivo", "{enter}2n06x{enter}3n{esc}" + Hold);
     std::string choices;
-    for (int i = 0; i < 5; ++i) choices += kChoice;
-    EXPECT_EQ(dialog(r), kSelect + kSound + kLevel + choices + kNoClock);
+    for (int i = 0; i < 5; ++i) choices += Choice;
+    EXPECT_EQ(dialog(r), Select + Sound + Level + choices + NoClock);
     EXPECT_EQ(r.last("level"), "3");
     EXPECT_EQ(r.last("lastMove"), "{\"fromRank\":3,\"fromFile\":3,\"toRank\":2,\"toFile\":4}");
 }
@@ -78,20 +78,20 @@ TEST(SettingsDialog, ClockAnswers) {
         const char* black;
         std::string transcript;
     } cases[] = {
-        {"n", "false", "500", "500", kNoClock},
-        {"yY", "true", "5", "5", kNoClock + both},
+        {"n", "false", "500", "500", NoClock},
+        {"yY", "true", "5", "5", NoClock + both},
         {"yn12{enter}7{enter}", "true", "12", "7",
-         kNoClock + both + "\n\nHow many minutes for white >12\n\nHow many minutes for black >7\n"},
+         NoClock + both + "\n\nHow many minutes for white >12\n\nHow many minutes for black >7\n"},
         // A line without a whole number is asked again on the next line.
         {"yn1x{enter}12{enter}99999{enter}-3{enter}", "true", "12", "-3",
-         kNoClock + both +
+         NoClock + both +
              "\n\nHow many minutes for white >1x\nHow many minutes for white >12\n\n"
              "How many minutes for black >99999\nHow many minutes for black >-3\n"},
     };
     for (const Case& c : cases) {
-        const ProgramRun r = runProgram("kivo", std::string("{enter}2n1") + c.keys + "{esc}" + kHold);
+        const ProgramRun r = runProgram("kivo", std::string("{enter}2n1") + c.keys + "{esc}" + Hold);
         EXPECT_EQ(r.exitCode, 3) << c.keys;
-        EXPECT_EQ(dialog(r), kSelect + kSound + kLevel + kChoice + c.transcript) << c.keys;
+        EXPECT_EQ(dialog(r), Select + Sound + Level + Choice + c.transcript) << c.keys;
         EXPECT_EQ(r.last("timeLimitOn"), c.on) << c.keys;
         EXPECT_EQ(r.last("whiteLimit"), c.white) << c.keys;
         EXPECT_EQ(r.last("blackLimit"), c.black) << c.keys;
@@ -99,7 +99,7 @@ TEST(SettingsDialog, ClockAnswers) {
 }
 
 TEST(SettingsDialog, FarewellScreenAtTheEnd) {
-    const ProgramRun r = runProgram("kivo", "{enter}2n1n{esc}nn" + kHold);
+    const ProgramRun r = runProgram("kivo", "{enter}2n1n{esc}nn" + Hold);
     EXPECT_EQ(r.exitCode, 0);
     std::string farewell = sp(34) + "FEEDBACK\n\n" + sp(2) +
                            "If you want to give me any feedback, you can send it to my address below.\n\n";

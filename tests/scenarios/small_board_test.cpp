@@ -7,11 +7,11 @@
 namespace kivo::scenario {
 namespace {
 
-const char* const kSmallBoards[] = {"talmiro", "zorvik"};
+const char* const SmallBoards[] = {"talmiro", "zorvik"};
 
 TEST(SmallBoard, LevelQuestionTakesOneToNine) {
-    for (const char* program : kSmallBoards) {
-        const ProgramRun r = runProgram(program, "{enter}2n0:a9n{esc}" + kHold);
+    for (const char* program : SmallBoards) {
+        const ProgramRun r = runProgram(program, "{enter}2n0:a9n{esc}" + Hold);
         EXPECT_EQ(r.last("level"), "9") << program;
         EXPECT_EQ(r.last("searchDepth"), "9") << program;  // the level is the depth
         const std::string expected =
@@ -25,8 +25,8 @@ TEST(SmallBoard, LevelQuestionTakesOneToNine) {
 }
 
 TEST(SmallBoard, ClosingSceneStaysOnTheBoard) {
-    for (const char* program : kSmallBoards) {
-        const ProgramRun r = runProgram(program, "{enter}2y1n{esc}nn" + kHold);
+    for (const char* program : SmallBoards) {
+        const ProgramRun r = runProgram(program, "{enter}2y1n{esc}nn" + Hold);
         EXPECT_EQ(r.exitCode, 0) << program;
         const std::string last = r.last("lastMove");
         for (const char* f : {"fromRank", "fromFile", "toRank", "toFile"}) {

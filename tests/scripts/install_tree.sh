@@ -71,7 +71,7 @@ for p in $programs; do
     for heading in NAME SYNOPSIS KEYS OPTIONS "EXIT STATUS"; do
         grep -q "^$heading" <<<"$text" || fail "man $p has no $heading"
     done
-    for option in --headless --keys --seed --clock --screenshot --version; do
+    for option in --headless --keys --seed --clock --screenshot --version --engine; do
         grep -q -- "$option" <<<"$text" || fail "man $p does not name $option"
     done
     # The example runs as written and leaves its picture.

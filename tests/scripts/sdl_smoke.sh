@@ -4,7 +4,8 @@
 # program ends with 0; closing the window ends it with 0 too. KIVO's window
 # fits the desktop with its frame, cannot be made smaller than 640x480, takes
 # the keypad's arrows, starts without a word on standard error (no sound
-# card here), and keeps its farewell on screen until a key; a window
+# card here), and keeps its farewell on screen until a key (KIVOPOS, with
+# no farewell, ends at its last answer); a window
 # destroyed or killed by another program ends it with 0 and no word either.
 # With no display it ends with 1 and one line on standard error. A missing
 # tool is a failure (scripts/install-deps.sh installs them all). With
@@ -14,10 +15,11 @@ set -u
 build=${1:?usage: sdl_smoke.sh BUILD_DIR}
 probe="$build/tests/sdl_probe"
 kivo="$build/programs/kivo/kivo"
+kivopos="$build/programs/kivopos/kivopos"
 for tool in Xvfb openbox xdotool xwininfo xprop xkill script import convert compare python3; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh test)"; exit 1; }
 done
-for program in "$probe" "$kivo"; do
+for program in "$probe" "$kivo" "$kivopos"; do
     [ -x "$program" ] || { echo "FAIL: no $program"; exit 1; }
 done
 
@@ -39,36 +41,6 @@ unset SDL_AUDIODRIVER
 HOME="$work" openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
-
-# Asks a window to close as a window manager does (WM_DELETE_WINDOW); an
-# X window destroyed under a client makes Xlib end it with an error instead.
-close_window() {
-    python3 - "$1" <<'PY'
-import ctypes, sys
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]
-d = x.XOpenDisplay(None)
-if not d:
-    sys.exit("cannot open the display")
-e = ClientMessage()
-e.type = 33  # ClientMessage
-e.window = int(sys.argv[1])
-e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.format = 32
-e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
-x.XFlush(d)
-PY
-}
 
 lit() { convert "$1" -colorspace gray -format '%[fx:maxima>0]' info:; }
 # How many pixels of the picture have the colour (e.g. "rgb(170,85,0)").
@@ -148,6 +120,21 @@ wait_window_app 5
 [ ! -s "$work/err.txt" ] || fail "kivo: standard error not empty: $(head -n3 "$work/err.txt")"
 grep -q FEEDBACK "$work/out.txt" || fail "kivo: the farewell was not left on the terminal"
 
+# 3b. KIVOPOS has no farewell: its last N ends it at once, with no key more.
+# Bare kings, two players, sound off, level 1, no clock; ESC ends the game,
+# a cool game, Enter cuts the closing scene short, no other setting.
+start_window "$kivopos"
+xdotool mousemove 640 512 key --delay 150 Return e 1 0 0 0 0 0 e 8 0 0 0 0 0 y 2 n 1 n
+sleep 1
+xdotool key --delay 300 Escape y
+sleep 1
+xdotool key Return
+sleep 1
+kill -0 "$app_pid" 2>/dev/null || fail "kivopos: ended before its last question"
+xdotool key n
+wait_window_app 5
+[ "$app_rc" = 0 ] || fail "kivopos: exit code $app_rc after its last N, want 0; stderr: $(cat "$work/err.txt")"
+
 # 4. Closing the window during the game ends it with 0; so does a window
 # destroyed by another program (during the game) or whose client is killed
 # (at the intro), with nothing on standard error either.
@@ -175,4 +162,4 @@ rc=$?
 [ "$rc" = 1 ] || fail "exit code $rc without a display, want 1"
 [ "$(wc -l <"$work/nodisplay.txt")" = 1 ] || fail "want one line on stderr, got: $(cat "$work/nodisplay.txt")"
 echo "ok: window, key, Alt+Enter kept, exit 0; close, exit 0; kivo: fits, minimum size, keypad, farewell kept," \
-    "quiet; closed, destroyed or killed window, exit 0; no display: $(cat "$work/nodisplay.txt")"
+    "quiet; kivopos ends at its last answer; closed, destroyed or killed window, exit 0; no display: $(cat "$work/nodisplay.txt")"

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/display/display.h"
@@ -17,9 +18,12 @@ struct GameRig {
     VariantRules rules;  // a copy, so a test can change a field
     GameState g;
 
-    explicit GameRig(const VariantRules& r) : platform(makeFakePlatform(host)), rules(r) {
+    // The generator stays in its unseeded state unless a seed is given.
+    explicit GameRig(const VariantRules& r, std::optional<uint32_t> seed = std::nullopt)
+        : platform(makeFakePlatform(host)), rules(r) {
         platform->console.recordTranscript = true;
         initGameState(g, rules, platform.get());
+        if (seed) seedRng(g.rng, *seed);
     }
     GameRig(const GameRig&) = delete;
     GameRig& operator=(const GameRig&) = delete;
@@ -44,16 +48,9 @@ inline Point cornerOf(const VariantRules& r, int file, int rank) {
 }
 inline Point GameRig::corner(Square s) const { return cornerOf(rules, s.file, s.rank); }
 
-// The flow's tests start from the generator's unseeded state.
-using Harness = GameRig;
-
-// The display's tests: a seeded generator and a cleared screen.
-struct Rig : GameRig {
-    explicit Rig(const VariantRules& r) : GameRig(r) {
-        seedRng(g.rng, 12345);
-        clearScreen(platform->screen);
-    }
-};
+// The display's tests seed the generator; the flow's start from its unseeded
+// state.
+constexpr uint32_t DisplaySeed = 12345;
 
 // Brown (6) where file + rank is even, so a1 is brown; light grey (7) elsewhere.
 inline int boardColour(int file, int rank) { return (file + rank) % 2 == 0 ? 6 : 7; }

@@ -1,5 +1,6 @@
 // Keeping a game from the page: the "Download the games (PGN)" link gives
-// the text the native --pgn file gets for the same keys (the date aside),
+// the text the native --pgn file gets for the same keys (the date aside;
+// while a game is on, it comes cut off where it stands),
 // which pgn-extract accepts, and "Download the record" gives a replay file
 // that the native headless host replays to the page's --state lines.
 'use strict';
@@ -60,9 +61,11 @@ test('the page keeps its games as --pgn does and its run as --record does', asyn
     await page.goto(`${env.server.url}kivo.html?seed=3`);
     const tokens = site.parseScript(twoGames);
     const escAt = tokens.findIndex((t) => t.key === 'Escape');
-    // No game has ended yet: no games to download.
+    // No game has ended yet: the game so far, cut off where it stands.
     await site.runPage(page, tokens.slice(0, escAt));
-    assert.equal(await page.isVisible('#download-games'), false, 'a games link before any game ended');
+    const soFar = await download(page, '#download-games', 'so-far.pgn');
+    assert.match(soFar.text, /\[Result "\*"\]\n\n1\. e4 e5 2\. Nf3 Nc6\n\{game cut off: still in progress\} \*\n\n$/);
+    assert.equal(soFar.text.split('[Event ').length - 1, 1, soFar.text);
     await site.runPage(page, tokens.slice(escAt));
     const pageStates = await page.evaluate(() => window.kivo.states);
     assert.equal(pageStates.length, 2);

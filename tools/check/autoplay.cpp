@@ -8,9 +8,9 @@ GameState autoplayStart(const VariantRules& rules, i16 level, uint32_t seed) {
     GameState g;
     initGameState(g, rules, nullptr);
     seedRng(g.rng, seed);
-    g.level = level;
+    g.settings.level = level;
     g.searchDepth = rules.startDepthIsLevel ? level : i16{1};
-    g.bothSidesSame = true;
+    g.settings.bothSidesSame = true;
     g.humanSide = !g.sideToMove;
     return g;
 }

@@ -101,16 +101,16 @@ uint64_t benchSignature() {
     uint64_t total = 0;
     for (const BenchSet& set : benchSets()) {
         for (const BenchPosition& bp : set.positions) {
-            for (int depth = 1; depth <= kSignatureDepth; ++depth) {
+            for (int depth = 1; depth <= SignatureDepth; ++depth) {
                 GameState g;
                 if (!setUpBenchPosition(g, set.rules(), bp, nullptr)) return 0;
-                g.search.threads = 1;
-                g.search.tableMb = 1;
+                g.settings.search.threads = 1;
+                g.settings.search.tableMb = 1;
                 seedRng(g.rng, 1);
                 g.searchDepth = wrap16(depth);
                 Move best;
                 searchBestMoveFast(g, g.sideToMove, best, 0);
-                total += g.movesTried;
+                total += g.engine.movesTried;
             }
         }
     }

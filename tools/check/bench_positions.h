@@ -33,8 +33,8 @@ bool setUpBenchPosition(GameState& g, const VariantRules& rules, const BenchPosi
 
 // The moves the fast search applies (single-threaded, a fresh 1 MB table,
 // the generator seeded with 1) on every bench position at depths 1 to
-// kSignatureDepth, summed.
-constexpr int kSignatureDepth = 4;
+// SignatureDepth, summed.
+constexpr int SignatureDepth = 4;
 uint64_t benchSignature();
 
 }  // namespace kivo

@@ -83,7 +83,7 @@ DiffCase makeDiffCase(const VariantRules& rules, std::mt19937& random, int depth
     DiffCase c;
     GameState& g = c.state;
     initGameState(g, rules, nullptr);
-    g.search.tableMb = 1;  // small: made for every case, and often full
+    g.settings.search.tableMb = 1;  // small: made for every case, and often full
     seedRng(g.rng, static_cast<uint32_t>(random()));
     g.promotionHook = randomPromotion;
     const int length = static_cast<int>(random() % 100);
@@ -117,7 +117,7 @@ DiffCase makeDiffCase(const VariantRules& rules, std::mt19937& random, int depth
     g.humanSide = !c.whiteToMove;
     g.searchDepth = wrap16(depth);
     const int leftover = static_cast<int>(random() % 3);
-    g.ply2MoveCount = leftover == 0 ? 0 : wrap16(static_cast<int>(random() % (leftover == 1 ? 12 : 90)));
+    g.engine.ply2MoveCount = leftover == 0 ? 0 : wrap16(static_cast<int>(random() % (leftover == 1 ? 12 : 90)));
     seedRng(g.rng, static_cast<uint32_t>(random()));
     return c;
 }
@@ -145,10 +145,10 @@ std::string describeCase(const DiffCase& c) {
                   "  program %s, %s to move, searchDepth %d, halfMoveCount %d, word %d, ply2MoveCount %d\n"
                   "  kings %s %s, lastBlackMove %s, previousBlackMove %s, rng %016llx\n",
                   r.programName, c.whiteToMove ? "White" : "Black", g.searchDepth, g.halfMoveCount,
-                  g.position.score, g.ply2MoveCount,
+                  g.position.score, g.engine.ply2MoveCount,
                   squareText(g.whiteKingSquare.file, g.whiteKingSquare.rank).c_str(),
                   squareText(g.blackKingSquare.file, g.blackKingSquare.rank).c_str(),
-                  moveText(g.lastBlackMove).c_str(), moveText(g.previousBlackMove).c_str(),
+                  moveText(g.engine.lastBlackMove).c_str(), moveText(g.engine.previousBlackMove).c_str(),
                   static_cast<unsigned long long>(g.rng.state));
     return s + "  pieces " + placement + "\n" + buf;
 }
@@ -178,8 +178,9 @@ std::string compareSearches(const DiffCase& c, SearchFunction expected) {
         check((std::string("position") + tag).c_str(), a.position == b.position && a.position == c.state.position,
               "changed by a search");
         check((std::string("random generator") + tag).c_str(), a.rng.state == b.rng.state, "draws differ");
-        check((std::string("ply2MoveCount") + tag).c_str(), a.ply2MoveCount == b.ply2MoveCount,
-              "reference " + std::to_string(a.ply2MoveCount) + ", fast " + std::to_string(b.ply2MoveCount));
+        check((std::string("ply2MoveCount") + tag).c_str(), a.engine.ply2MoveCount == b.engine.ply2MoveCount,
+              "reference " + std::to_string(a.engine.ply2MoveCount) + ", fast " +
+                  std::to_string(b.engine.ply2MoveCount));
     }
     if (diff.empty()) return diff;
     return "mismatch:\n" + describeCase(c) + diff;
@@ -199,7 +200,7 @@ DiffResult runSearchDiff(const DiffOptions& o, const std::function<void(int)>& p
             if (o.deepEvery > 0 && i % o.deepEvery == o.deepEvery - 1 && o.deepMax >= 5)
                 depth = 5 + (i / o.deepEvery) % (o.deepMax - 4);
             DiffCase c = makeDiffCase(*o.rules, random, depth);
-            c.state.search.threads = o.searchThreads;
+            c.state.settings.search.threads = o.searchThreads;
             reports[static_cast<size_t>(i)] = compareSearches(c);
             const int d = ++done;
             if (progress) progress(d);

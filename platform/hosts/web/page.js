@@ -33,6 +33,7 @@
     waiting: false, graphics: false, cursor: null, keysSent: 0, keysTaken: 0,
     states: [], tones: [], exitCode: null, errors: [], audibleTones: 0, runs: 0,
     games: [], record: [],  // the finished games in PGN, the replay record's pieces
+    gameSoFar: '',          // the game in progress, cut off where it stands
     // The game waits for a key, has every key sent so far, and the canvas shows its last frame.
     settled: () => kivo.drawnFrames === kivo.frames &&
       (kivo.exitCode !== null || (kivo.waiting && kivo.keysTaken === kivo.keysSent)),
@@ -196,7 +197,8 @@
   });
   showMuted();
 
-  // ---- the downloads: the games as --pgn appends them, the run as --record writes it ----
+  // ---- the downloads: the games as --pgn appends them (and the game in progress,
+  // cut off where it stands), the run as --record writes it ----
   const recordLine = document.getElementById('record');
   const gamesLink = document.getElementById('download-games');
   const recordLink = document.getElementById('download-record');
@@ -204,13 +206,13 @@
     link.addEventListener('click', () => {
       // A fresh Blob per click: everything so far. The old URL is let go.
       if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
-      link.href = URL.createObjectURL(new Blob(pieces, { type }));
+      link.href = URL.createObjectURL(new Blob(pieces(), { type }));
       setTimeout(() => canvas.focus(), 0);
     });
     link.addEventListener('mousedown', (e) => e.preventDefault());  // the keys stay with the game
   }
-  offerDownload(gamesLink, kivo.games, 'application/vnd.chess-pgn');
-  offerDownload(recordLink, kivo.record, 'text/plain');
+  offerDownload(gamesLink, () => [...kivo.games, kivo.gameSoFar], 'application/vnd.chess-pgn');
+  offerDownload(recordLink, () => kivo.record, 'text/plain');
   function showLink(link, shown) {
     if (link.hidden === !shown) return;
     link.hidden = !shown;
@@ -242,6 +244,11 @@
         break;
       case 'game':
         kivo.games.push(m.text);
+        kivo.gameSoFar = '';
+        showLink(gamesLink, true);
+        break;
+      case 'game-so-far':
+        kivo.gameSoFar = m.text;
         showLink(gamesLink, true);
         break;
       case 'record':

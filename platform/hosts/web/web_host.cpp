@@ -158,8 +158,12 @@ bool webModeChanged(Platform& p) {
 
 void webReportState(Platform&, std::string_view json) { webPostText("state", std::string(json).c_str()); }
 
-// A finished game, as the --pgn file would get it appended.
-void webKeepGame(Platform&, std::string_view pgn) { webPostText("game", std::string(pgn).c_str()); }
+// A finished game, as the --pgn file would get it appended; the game in
+// progress as the download gives it, cut off where it stands.
+void webKeepGame(Platform&, std::string_view pgn, GameText text) {
+    if (text == GameText::Finished) webPostText("game", std::string(pgn).c_str());
+    else webPostText("game-so-far", cutOffGame(pgn, "still in progress").c_str());
+}
 
 // The next piece of the replay record, as the --record file would grow.
 void webRecordPiece(void*, std::string_view text) {
@@ -168,9 +172,7 @@ void webRecordPiece(void*, std::string_view text) {
 
 std::string pageDate() {
     const int ymd = webLocalDate();
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d.%02d.%02d", ymd / 10000, ymd / 100 % 100, ymd % 100);
-    return date;
+    return pgnDate(ymd / 10000, ymd / 100 % 100, ymd % 100);
 }
 
 }  // namespace

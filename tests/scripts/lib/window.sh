@@ -1,7 +1,8 @@
 # Shared by the window tests: an X server of their own and a program in a
 # window on it. Source it after setting $work (a scratch folder) and
 # defining fail(). Sets $xvfb_pid, $app_pid, $window and $app_rc;
-# stop_window_test stops what is still running.
+# close_window asks a window to close (needs python3); start_window_test
+# sets up the usual test, stop_window_test stops what is still running.
 
 xvfb_pid=""
 app_pid=""
@@ -54,10 +55,51 @@ start_window() {
 # Waits up to $1 seconds for the program to end; its exit code in $app_rc.
 wait_window_app() {
     for _ in $(seq "$(( $1 * 10 ))"); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end; stderr: $(cat "$work/err.txt")"
+    if kill -0 "$app_pid" 2>/dev/null; then
+        fail "the program did not end; stderr: $(cat "$work/err.txt")"
+        kill -KILL "$app_pid"  # for a fail() that goes on
+    fi
     wait "$app_pid"
     app_rc=$?
     app_pid=""
+}
+
+# Asks a window to close as a window manager does (WM_DELETE_WINDOW); an
+# X window destroyed under a client makes Xlib end it with an error instead.
+close_window() {
+    python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit("cannot open the display")
+e = ClientMessage()
+e.type = 33  # ClientMessage
+e.window = int(sys.argv[1])
+e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.format = 32
+e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
+x.XFlush(d)
+PY
+}
+
+# The usual start of a window test: Xvfb with a large screen, no sound
+# device, and at exit everything stopped and $work removed.
+start_window_test() {
+    trap 'stop_window_test; rm -rf "$work"' EXIT
+    start_xvfb 1600x1200x24
+    export SDL_AUDIODRIVER=dummy
 }
 
 stop_window_test() {
