@@ -434,8 +434,9 @@ struct BoardRun {
     std::string decision;
 };
 
-// One search of the board from a fresh table (made before the clock); with
-// stats, the counts of what the search did.
+// One search of the board from a fresh table (made before the clock, all
+// of it in use, as the game's table is by then); with stats, the counts of
+// what the search did.
 BoardRun searchOnce(const GameState& at, int threads, const BenchOptions& opt, SearchStats* stats) {
     GameState g = at;
     g.settings.search.threads = threads;
@@ -443,7 +444,7 @@ BoardRun searchOnce(const GameState& at, int threads, const BenchOptions& opt, S
     g.engine.searchTable = nullptr;
     if (opt.hashMb > 0) {
         g.engine.searchTable = std::make_shared<SearchTable>(opt.hashMb);
-        g.engine.searchTable->clear();
+        g.engine.searchTable->useWhole();
     }
     g.engine.movesTried = 0;
     Move best{};

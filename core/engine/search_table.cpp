@@ -72,6 +72,13 @@ void SearchTable::clear() {
     hintMask = hintsInUse() - 1;
 }
 
+void SearchTable::useWhole() {
+    mask = fullMask;
+    hintMask = fullHintMask;
+    std::memset(words, 0, (mask + 1) * 8 * sizeof(uint64_t));
+    std::memset(hints, 0, (hintMask + 1) * sizeof(uint64_t));
+}
+
 void SearchTable::startSearch() {
     ++generation;
     if (mask == fullMask) return;

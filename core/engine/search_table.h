@@ -48,6 +48,10 @@ struct SearchTable {
     // At the start of every search: a new generation, and the part in use
     // doubled once half of a sample of its entries is taken.
     void startSearch();
+    // Empties every entry and puts the whole table in use at once, as a
+    // game's table is once its first searches have grown it (the bench's
+    // searches of boards deep in a game).
+    void useWhole();
 
     // The bucket a key lives in (the search prefetches it).
     uint64_t* bucket(uint64_t key) const { return &words[(key & mask) * 8]; }
