@@ -20,11 +20,11 @@ constexpr int bitOf(int file, int rank) {
 
 // The directions of the rays: the rook's four, then the bishop's.
 enum Ray : uint8_t { Down, Up, Left, Right, DownLeft, DownRight, UpLeft, UpRight };
-inline constexpr Ray kRookRays[4] = {Down, Up, Left, Right};
-inline constexpr Ray kWhiteBishopRays[4] = {DownLeft, DownRight, UpLeft, UpRight};
-inline constexpr Ray kBlackBishopRays[4] = {DownLeft, DownRight, UpRight, UpLeft};
+inline constexpr Ray RookRays[4] = {Down, Up, Left, Right};
+inline constexpr Ray WhiteBishopRays[4] = {DownLeft, DownRight, UpLeft, UpRight};
+inline constexpr Ray BlackBishopRays[4] = {DownLeft, DownRight, UpRight, UpLeft};
 // (rank, file) steps, in the order of Ray
-inline constexpr int kRaySteps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+inline constexpr int RaySteps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
 template <int N>
 struct Geometry {
@@ -51,8 +51,8 @@ struct Geometry {
                     if (gen::onBoard<N>(f + o[1], r + o[0]))
                         king[s][kingCount[s]++] = static_cast<uint8_t>(bitOf<N>(f + o[1], r + o[0]));
                 for (int d = 0; d < 8; ++d) {
-                    int cf = f + kRaySteps[d][1], cr = r + kRaySteps[d][0];
-                    for (; gen::onBoard<N>(cf, cr); cf += kRaySteps[d][1], cr += kRaySteps[d][0])
+                    int cf = f + RaySteps[d][1], cr = r + RaySteps[d][0];
+                    for (; gen::onBoard<N>(cf, cr); cf += RaySteps[d][1], cr += RaySteps[d][0])
                         ray[s][d][rayCount[s][d]++] = static_cast<uint8_t>(bitOf<N>(cf, cr));
                 }
             }
@@ -61,7 +61,7 @@ struct Geometry {
 };
 
 template <int N>
-inline constexpr Geometry<N> kGeometry{};
+inline constexpr Geometry<N> GeometryOf{};
 
 // The bits of each side's pieces on a board ([0] White, [1] Black).
 template <int N>

@@ -22,7 +22,7 @@ enum class Gen { All, Captures, Quiet };
 template <int N, bool W, Gen G, class Sink>
 [[gnu::always_inline]] inline bool jumpMoves(const Ctx<N>& c, Sink& sink, int s, i16 code, const uint8_t* to,
                                              int count) {
-    const Geometry<N>& B = kGeometry<N>;
+    const Geometry<N>& B = GeometryOf<N>;
     const uint64_t own = c.occ[W ? 0 : 1], enemy = c.occ[W ? 1 : 0];
     for (int k = 0; k < count; ++k) {
         const int t = to[k];
@@ -39,7 +39,7 @@ template <int N, bool W, Gen G, class Sink>
 template <int N, bool W, Gen G, class Sink>
 [[gnu::always_inline]] inline bool slideMoves(const Ctx<N>& c, Sink& sink, int s, i16 code, const Ray* rays,
                                               int count) {
-    const Geometry<N>& B = kGeometry<N>;
+    const Geometry<N>& B = GeometryOf<N>;
     const uint64_t enemy = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
     for (int d = 0; d < count; ++d) {
         const uint8_t* ray = B.ray[s][rays[d]];
@@ -60,7 +60,7 @@ template <int N, bool W, Gen G, class Sink>
 
 template <int N, bool W, Gen G, class Sink>
 [[gnu::always_inline]] inline bool pawnMoves(const Ctx<N>& c, Sink& sink, int s, i16 code) {
-    const Geometry<N>& B = kGeometry<N>;
+    const Geometry<N>& B = GeometryOf<N>;
     const Position& p = c.g.position;
     const uint64_t enemy = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
     constexpr int ahead = W ? 1 : -1;
@@ -88,15 +88,15 @@ template <int N, bool W, Gen G, class Sink>
 // order (those that G selects).
 template <int N, bool W, Gen G = Gen::All, class Sink>
 [[gnu::always_inline]] inline bool pieceMoves(const Ctx<N>& c, Sink& sink, int s, i16 code) {
-    const Geometry<N>& B = kGeometry<N>;
-    constexpr const Ray* bishopRays = W ? kWhiteBishopRays : kBlackBishopRays;
+    const Geometry<N>& B = GeometryOf<N>;
+    constexpr const Ray* bishopRays = W ? WhiteBishopRays : BlackBishopRays;
     const i16 kind = W ? code : wrap16(-code);
     if (kind == PawnCode) return pawnMoves<N, W, G>(c, sink, s, code);
     if (kind == c.knight) return jumpMoves<N, W, G>(c, sink, s, code, B.knight[s], B.knightCount[s]);
-    if (kind == RookCode) return slideMoves<N, W, G>(c, sink, s, code, kRookRays, 4);
+    if (kind == RookCode) return slideMoves<N, W, G>(c, sink, s, code, RookRays, 4);
     if (kind == c.bishop) return slideMoves<N, W, G>(c, sink, s, code, bishopRays, 4);
     if (kind == KingCode) return jumpMoves<N, W, G>(c, sink, s, code, B.king[s], B.kingCount[s]);
-    return slideMoves<N, W, G>(c, sink, s, code, kRookRays, 4) && slideMoves<N, W, G>(c, sink, s, code, bishopRays, 4);
+    return slideMoves<N, W, G>(c, sink, s, code, RookRays, 4) && slideMoves<N, W, G>(c, sink, s, code, bishopRays, 4);
 }
 
 // The moves of side W on the board, in the reference's order: the pieces
@@ -106,7 +106,7 @@ template <int N, bool W, Gen G = Gen::All, class Sink>
 // returns false.
 template <int N, bool W, Gen G = Gen::All, class Sink>
 [[gnu::always_inline]] inline bool scanMoves(const Ctx<N>& c, Sink& s) {
-    const Geometry<N>& B = kGeometry<N>;
+    const Geometry<N>& B = GeometryOf<N>;
     const Position& p = c.g.position;
     i16 piece = 0;
     uint64_t order = c.occ[W ? 0 : 1];
@@ -129,7 +129,7 @@ template <int N, bool W, Gen G = Gen::All, class Sink>
 // A move's squares, pieces and packed form.
 template <int N>
 [[gnu::always_inline]] inline void fill(FastMove& m, int from, int to, i16 own, i16 target) {
-    const Geometry<N>& B = kGeometry<N>;
+    const Geometry<N>& B = GeometryOf<N>;
     m.fromFile = B.file[from];
     m.fromRank = B.rank[from];
     m.toFile = B.file[to];
@@ -218,7 +218,7 @@ struct FindSink {
     FastMove m{};
     bool piece(i16, i16) { return true; }
     bool move(int from, int to, i16 own, i16 target) {
-        if ((kGeometry<N>.cell[from] << 6 | kGeometry<N>.cell[to]) != packed) return true;
+        if ((GeometryOf<N>.cell[from] << 6 | GeometryOf<N>.cell[to]) != packed) return true;
         fill<N>(m, from, to, own, target);
         found = true;
         return false;

@@ -266,7 +266,7 @@ struct FrontierSink {
         return true;
     }
     [[gnu::always_inline]] bool move(int from, int to, i16, i16 target) {
-        const Geometry<N>& G = kGeometry<N>;
+        const Geometry<N>& G = GeometryOf<N>;
         ++index;
         const int tf = G.file[to];
         const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, tf, G.rank[to], target, ply));
