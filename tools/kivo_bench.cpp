@@ -6,11 +6,17 @@
 // searchDepth 9 (where the reference is not run), the rate of applied moves
 // of both searches, and the signature of the fast search. With --games it
 // plays autoplay games instead and prints how long the computer's moves took.
+// With --slow-boards it replays the games to their slowest boards and
+// searches each from a fresh table on one thread and on several, with what
+// the search did there (nodes against the estimated minimal tree, the
+// share of cuts on the first move, the share of table probes that gave a
+// move to try first).
 //
 //   kivo-bench [--search reference|fast|both] [--max-depth N] [--seed N]
 //              [--program kivo|talmiro|zorvik|all] [--no-level9]
 //              [--threads N] [--hash-mb N]
 //   kivo-bench --games [--game-moves N] [--program ...] [--threads N] [--hash-mb N]
+//   kivo-bench --slow-boards [--program ...] [--threads N] [--hash-mb N] [--repeat N] [--plies]
 //
 // Everything but the times is the same on every single-threaded run (the
 // generator is seeded before every search), so the node counts are a
@@ -54,15 +60,17 @@ int defaultThreads() {
 }
 
 struct BenchOptions {
-    bool useReference = true, useFast = true, level9 = true, games = false;
+    bool useReference = true, useFast = true, level9 = true, games = false, slowBoards = false, plies = false;
     std::string_view program = "all";
     int maxDepth = 5;
     uint32_t seed = 1;
     int threads = 1;
+    bool threadsGiven = false;  // --slow-boards: --threads 1 searches on one thread only
     int hashMb = 64;
     int gameMoves = 120;  // half-moves per game at most
     double slow = 0;      // print every game move that took longer (0: none)
     uint32_t gameSeed = 0;  // play only this seed's games (0: seeds 1-4)
+    int repeat = 3;         // --slow-boards: each search timed this often, the fastest kept
 };
 
 int usage() {
@@ -70,7 +78,8 @@ int usage() {
                  "usage: kivo-bench [--search reference|fast|both] [--max-depth N] [--seed N]\n"
                  "                  [--program kivo|talmiro|zorvik|all] [--no-level9] [--threads N] [--hash-mb N]\n"
                  "       kivo-bench --games [--game-moves N] [--game-seed N] [--slow SECONDS] [--program ...]\n"
-                 "                  [--threads N] [--hash-mb N]\n");
+                 "                  [--threads N] [--hash-mb N]\n"
+                 "       kivo-bench --slow-boards [--program ...] [--threads N] [--hash-mb N] [--repeat N] [--plies]\n");
     return 2;
 }
 
@@ -80,13 +89,21 @@ bool parseOptions(int argc, char** argv, BenchOptions& o) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         const bool takesValue = a == "--search" || a == "--max-depth" || a == "--seed" || a == "--program" ||
                                 a == "--threads" || a == "--hash-mb" || a == "--game-moves" || a == "--slow" ||
-                                a == "--game-seed";
+                                a == "--game-seed" || a == "--repeat";
         if (a == "--no-level9") {
             o.level9 = false;
             continue;
         }
         if (a == "--games") {
             o.games = true;
+            continue;
+        }
+        if (a == "--slow-boards") {
+            o.slowBoards = true;
+            continue;
+        }
+        if (a == "--plies") {
+            o.plies = true;
             continue;
         }
         if (!takesValue || !value) return false;
@@ -105,12 +122,15 @@ bool parseOptions(int argc, char** argv, BenchOptions& o) {
             o.program = v;
         } else if (a == "--threads") {
             o.threads = std::clamp(std::atoi(value), 1, 64);
+            o.threadsGiven = true;
         } else if (a == "--hash-mb") {
             o.hashMb = std::clamp(std::atoi(value), 0, 4096);
         } else if (a == "--slow") {
             o.slow = std::atof(value);
         } else if (a == "--game-seed") {
             o.gameSeed = static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+        } else if (a == "--repeat") {
+            o.repeat = std::max(1, std::atoi(value));
         } else {
             o.gameMoves = std::max(1, std::atoi(value));
         }
@@ -274,10 +294,11 @@ int benchPositions(const BenchOptions& opt) {
 // move found by the program's search and applied as a real move, the depth
 // following the program's policy, until the game is over or after the
 // given number of half-moves. Returns the time of every search.
-// One game's search times and, per half-move, what the search decided: the
-// move, the score, the count it left and the generator's state.
+// One game's search times and nodes and, per half-move, what the search
+// decided: the move, the score, the count it left and the generator's state.
 struct GameRun {
     std::vector<double> times;
+    std::vector<uint64_t> nodes;
     std::vector<std::string> decisions;
 };
 
@@ -295,6 +316,7 @@ GameRun playGame(const VariantRules& rules, uint32_t seed, const BenchOptions& o
         const uint64_t applied = g.engine.movesTried;
         const i16 score = searchBestMove(g, g.sideToMove, best, 0);
         times.push_back(secondsSince(t0));
+        run.nodes.push_back(g.engine.movesTried - applied);
         if (opt.slow > 0 && times.back() > opt.slow)
             std::printf("slow %s seed %u half-move %d: %.3f s, depth %d, %llu moves applied\n", rules.programName,
                         seed, half, times.back(), g.searchDepth,
@@ -324,11 +346,16 @@ int benchGames(const BenchOptions& opt) {
         for (int threads : threadCounts) {
             std::shared_ptr<SearchTable> table;
             std::vector<double> times;
+            uint64_t nodes = 0, mostNodes = 0;
             std::vector<std::string> decisions;
             const uint32_t firstSeed = opt.gameSeed ? opt.gameSeed : 1, lastSeed = opt.gameSeed ? opt.gameSeed : 4;
             for (uint32_t seed = firstSeed; seed <= lastSeed; ++seed) {
                 const GameRun game = playGame(rules, seed, opt, threads, table);
                 times.insert(times.end(), game.times.begin(), game.times.end());
+                for (uint64_t n : game.nodes) {
+                    nodes += n;
+                    mostNodes = std::max(mostNodes, n);
+                }
                 for (size_t half = 0; half < game.decisions.size(); ++half)
                     decisions.push_back("seed " + std::to_string(seed) + " half-move " + std::to_string(half) + ": " +
                                         game.decisions[half]);
@@ -348,10 +375,153 @@ int benchGames(const BenchOptions& opt) {
                 total += t;
                 slowest = std::max(slowest, t);
             }
-            std::printf("games %s level %d: median %.3f s, max %.3f s, total %.1f s, %zu moves, %d thread%s\n",
+            std::printf("games %s level %d: median %.3f s, max %.3f s, total %.1f s, %zu moves, %d thread%s, "
+                        "nodes %.1f M, most %.1f M\n",
                         rules.programName, rules.maxLevel, median(times), slowest, total, times.size(), threads,
-                        threads == 1 ? "" : "s");
+                        threads == 1 ? "" : "s", nodes / 1e6, mostNodes / 1e6);
             std::fflush(stdout);
+        }
+    }
+    return differ ? 1 : 0;
+}
+
+// ---- the slow boards
+
+// The boards of the games above (seeds 1-4 at each program's top level)
+// whose search took the most nodes on one thread.
+struct SlowBoard {
+    const VariantRules& (*rules)();
+    uint32_t seed;
+    int halfMove;
+};
+
+const SlowBoard kSlowBoards[] = {
+    {talmiroRules, 2, 33}, {talmiroRules, 4, 37}, {talmiroRules, 4, 61}, {zorvikRules, 1, 31}, {kivoRules, 4, 55},
+};
+
+// The game of the given seed up to (not including) the search of the given
+// half-move, its moves found on the given threads (the same on any number).
+GameState replayTo(const VariantRules& rules, uint32_t seed, int halfMove, const BenchOptions& opt, int threads) {
+    GameState g = autoplayStart(rules, rules.maxLevel, seed);
+    g.settings.search.threads = threads;
+    g.settings.search.tableMb = opt.hashMb;
+    for (int half = 0; half < halfMove && !g.gameOver; ++half) {
+        Move best{};
+        const i16 score = searchBestMove(g, g.sideToMove, best, 0);
+        if (best.fromRank == 0) fail("the game ends before its slow board", rules.programName);
+        playAutoplayMove(g, best, score);
+    }
+    return g;
+}
+
+// Knuth and Moore's minimal tree, in moves, of a tree with the given
+// branching per ply (b[0] at the root): at each ply the moves below the
+// first-move lines of one side or of the other.
+double minimalTree(const std::vector<double>& b) {
+    double total = 0, even = 1, odd = 1;
+    for (size_t ply = 0; ply < b.size(); ++ply) {
+        (ply % 2 == 0 ? even : odd) *= b[ply];
+        total += even + odd - 1;
+    }
+    return total;
+}
+
+struct BoardRun {
+    uint64_t nodes = 0;
+    double seconds = 0;
+    double minimal = 0;  // moves of the estimated minimal tree
+    double firstCutShare = 0, tableMoveShare = 0;
+    std::string decision;
+};
+
+// One search of the board from a fresh table (made before the clock, all
+// of it in use, as the game's table is by then); with stats, the counts of
+// what the search did.
+BoardRun searchOnce(const GameState& at, int threads, const BenchOptions& opt, SearchStats* stats) {
+    GameState g = at;
+    g.settings.search.threads = threads;
+    g.settings.search.stats = stats;
+    g.engine.searchTable = nullptr;
+    if (opt.hashMb > 0) {
+        g.engine.searchTable = std::make_shared<SearchTable>(opt.hashMb);
+        g.engine.searchTable->useWhole();
+    }
+    g.engine.movesTried = 0;
+    Move best{};
+    const auto t0 = std::chrono::steady_clock::now();
+    const i16 score = searchBestMove(g, g.sideToMove, best, 0);
+    BoardRun run;
+    run.seconds = secondsSince(t0);
+    run.nodes = g.engine.movesTried;
+    run.decision = moveText(best) + " " + std::to_string(score) + " " + std::to_string(g.engine.ply2MoveCount);
+    return run;
+}
+
+// The board searched for its time (the fastest of --repeat searches, as the
+// machine's other work slows some), then again for its counts (a search that
+// counts makes every node's moves at once, the same tree in other steps:
+// on one thread both take the same nodes).
+BoardRun searchBoard(const GameState& at, int threads, const BenchOptions& opt, bool& differ) {
+    BoardRun run = searchOnce(at, threads, opt, nullptr);
+    for (int k = 1; k < opt.repeat; ++k) run.seconds = std::min(run.seconds, searchOnce(at, threads, opt, nullptr).seconds);
+    SearchStats stats;
+    const BoardRun counted = searchOnce(at, threads, opt, &stats);
+    if (counted.decision != run.decision || (threads == 1 && counted.nodes != run.nodes)) {
+        std::printf("  DIFFER: %s, %llu nodes, counting %s, %llu nodes\n", run.decision.c_str(),
+                    static_cast<unsigned long long>(run.nodes), counted.decision.c_str(),
+                    static_cast<unsigned long long>(counted.nodes));
+        differ = true;
+    }
+    const int depth = at.searchDepth;
+    std::vector<double> branching;
+    uint64_t cuts = 0, firstCuts = 0;
+    for (int ply = 0; ply <= depth && ply < SearchStats::Plies; ++ply) {
+        branching.push_back(stats.listed[ply] ? static_cast<double>(stats.listedMoves[ply]) / stats.listed[ply] : 1);
+        if (ply >= 1 && ply < depth) cuts += stats.cuts[ply], firstCuts += stats.firstCuts[ply];
+    }
+    run.minimal = minimalTree(branching);
+    run.firstCutShare = cuts ? static_cast<double>(firstCuts) / cuts : 0;
+    run.tableMoveShare = stats.orderProbes ? static_cast<double>(stats.orderMoves) / stats.orderProbes : 0;
+    if (opt.plies) {
+        std::printf("  ply  branching        nodes   cut nodes  first-move cuts\n");
+        for (int ply = 0; ply <= depth; ++ply)
+            std::printf("  %3d %10.2f %12llu %11llu %15.1f%%\n", ply, branching[ply],
+                        static_cast<unsigned long long>(stats.nodes[ply]),
+                        static_cast<unsigned long long>(stats.cuts[ply]),
+                        stats.cuts[ply] ? 100.0 * stats.firstCuts[ply] / stats.cuts[ply] : 0.0);
+    }
+    return run;
+}
+
+void printBoardRun(const BoardRun& r, int threads, const BoardRun* single) {
+    std::printf("  %2d thread%s %11llu nodes %8.3f s %6.2fx minimal (%.1f M) first-move cuts %5.1f%% table moves %5.1f%%",
+                threads, threads == 1 ? " " : "s", static_cast<unsigned long long>(r.nodes), r.seconds,
+                r.nodes / r.minimal, r.minimal / 1e6, 100 * r.firstCutShare, 100 * r.tableMoveShare);
+    if (single && r.seconds > 0) std::printf(" speed-up %.2fx", single->seconds / r.seconds);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Each slow board on one thread and on the default threads (or --threads);
+// their answers must agree (and, on one thread, the nodes of the searches
+// that count and that do not).
+int benchSlowBoards(const BenchOptions& opt) {
+    const int many = opt.threadsGiven ? opt.threads : defaultThreads();
+    bool differ = false;
+    for (const SlowBoard& b : kSlowBoards) {
+        const VariantRules& rules = b.rules();
+        if (!selected(opt, rules)) continue;
+        const GameState at = replayTo(rules, b.seed, b.halfMove, opt, std::max(many, defaultThreads()));
+        std::printf("%s seed %u half-move %d, depth %d:\n", rules.programName, b.seed, b.halfMove, at.searchDepth);
+        const BoardRun one = searchBoard(at, 1, opt, differ);
+        printBoardRun(one, 1, nullptr);
+        if (many > 1) {
+            const BoardRun more = searchBoard(at, many, opt, differ);
+            printBoardRun(more, many, &one);
+            if (more.decision != one.decision) {
+                std::printf("  DIFFER: %s on 1 thread, %s on %d\n", one.decision.c_str(), more.decision.c_str(), many);
+                differ = true;
+            }
         }
     }
     return differ ? 1 : 0;
@@ -360,6 +530,7 @@ int benchGames(const BenchOptions& opt) {
 int run(int argc, char** argv) {
     BenchOptions opt;
     if (!parseOptions(argc, argv, opt)) return usage();
+    if (opt.slowBoards) return benchSlowBoards(opt);
     return opt.games ? benchGames(opt) : benchPositions(opt);
 }
 

@@ -81,12 +81,15 @@
 //     proved about V under its window (V <= lo, V >= hi, or V), keyed on all
 //     that decides V; an entry answers a call only when it proves that
 //     call's answer. The move it keeps only orders nodes that may search in
-//     any order.
+//     any order, and so do the move hints beside it (from ply 1, keyed on the
+//     squares and the side to move alone, so they carry over from the
+//     shallower search, other windows and earlier moves of the game).
 // 10. The root (RootSearch, on any number of threads from depth 4 on)
 //     keeps the root's order, draws, stop and tie rule exactly; see there.
-//     It may search a move out of turn: the move a search two plies
-//     shallower finds best goes first, and its score bounds the windows of
-//     the others (a move before it must reach one more to matter).
+//     It may search a move out of turn: the likely best goes first (the
+//     best of searches four and two plies shallower, the first of them
+//     starting with the root board's hint), and its score bounds the windows
+//     of the others (a move before it must reach one more to matter).
 // 11. Shared nodes: below the root, a node with four or more plies under it
 //     that may search in any order hands its moves after the first to idle
 //     threads; each result is as valid as the sequential one, and a cut
@@ -101,6 +104,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "core/engine/engine.h"
@@ -123,6 +127,15 @@ void afterRootMove(Ctx<N>& c, bool probeFired, i16 probeCount, const Position& c
     }
 }
 
+// The root's best move as the root board's hint, for a later search of the
+// same board (a board the game comes back to; the boards two plies down
+// keep their hints as any node does, for the next move but one).
+template <int N, bool W>
+void keepRootHint(Ctx<N>& c, uint64_t rootHash, Move best) {
+    if (c.table && best.fromFile != 0)
+        c.table->keepHint(hintKey<W>(rootHash), packSquares(best.fromFile, best.fromRank, best.toFile, best.toRank));
+}
+
 // The root move by move, as the reference tries them (below depth 4).
 template <int N, bool W>
 i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
@@ -140,6 +153,7 @@ i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
         ++g.engine.movesTried;
         applyMoveImpl<N, false>(g, g.position, asMove(m), 0);
         if (c.table) rehash(c, m);
+        flipBits(c, m);
         const bool leafChild = decided(g.position.score);
         c.probeFired = false;
         const int r = W ? scoreApplied<N, W>(c, m, 1, best, Inf) : scoreApplied<N, W>(c, m, 1, -Inf - 1, best);
@@ -152,6 +166,7 @@ i16 rootSequential(Ctx<N>& c, const MoveList& l, Move& out) {
     }
     resolveCount(c);
     g.engine.ply2MoveCount = c.refCount;
+    keepRootHint<N, W>(c, c.hash, bestMove);
     out = bestMove;
     return wrap16(best);
 }
@@ -212,7 +227,7 @@ struct RootResult {
 // The root on one thread or several. The main thread applies every root
 // move in order (so each draws the noise the reference draws for it),
 // keeping the position and the generator after it. It searches the likely
-// best move (see likelyBest) or, without one, the first move as the
+// best move (see guessLikelyBest) or, without one, the first move as the
 // sequential root does; b is that move's score. Then all threads search the
 // other moves, each with the window (b, +inf) (Black: (-inf, b)): a result
 // on the near side of b proves that the move does not beat the best at its
@@ -257,11 +272,11 @@ public:
         helpers.end();
         c.pool = nullptr;
         g.engine.movesTried += workerMoves;
-        g.position = rootPosition;
-        c.hash = rootHash;
+        setBoard(c, rootPosition);
         g.rng = rngAfter[last];
         resolveCount(c);
         g.engine.ply2MoveCount = c.refCount;
+        keepRootHint<N, W>(c, rootHash, bestMove);
         out = bestMove;
         return wrap16(best);
     }
@@ -287,27 +302,26 @@ private:
     }
 
     // A thread's context at the position after root move i.
-    void enter(Ctx<N>& x, int i) {
-        x.g.position = child[i];
-        if (x.table) x.hash = boardHash<N>(x.g.position);
-    }
+    void enter(Ctx<N>& x, int i) { setBoard(x, child[i]); }
 
-    // The root move a search two plies shallower finds best (the first of
-    // equals), or 0. Its values only choose which move is searched first.
-    int likelyBest() {
+    // The root move a search of the given depth finds best (the first of
+    // equals, after the guess, which it searches first), or 0. Its values
+    // only choose which move is searched first.
+    int likelyBest(int depth, int guess) {
         GameState og = c.g;
         og.engine.movesTried = 0;
-        og.searchDepth = wrap16(c.depth - 2);
+        og.searchDepth = wrap16(depth);
         Ctx<N> oc(og, c.rootWhite);
         oc.margin = leafValuesClearOfTheEdge<N>(og, oc.depth);
         oc.table = c.table;
         oc.salt = searchSalt(og, oc.depth, c.rootWhite);
         oc.worker = true;  // never works out the count: its values are only a guess
+        oc.pool = c.pool;  // the helpers share its nodes while they wait for the root moves
         int most = W ? -Inf - 1 : Inf, pick = 0;
-        for (int i = 0; i < l.n; ++i) {
-            if (decided(child[i].score)) continue;
-            og.position = child[i];
-            if (oc.table) oc.hash = boardHash<N>(og.position);
+        for (int k = -1; k < l.n; ++k) {
+            const int i = k < 0 ? guess : k;
+            if (decided(child[i].score) || (k >= 0 && i == guess)) continue;
+            setBoard(oc, child[i]);
             const int v =
                 W ? scoreApplied<N, W>(oc, l.m[i], 1, most, Inf) : scoreApplied<N, W>(oc, l.m[i], 1, -Inf - 1, most);
             if (W ? v > most : v < most) {
@@ -317,6 +331,21 @@ private:
         }
         c.g.engine.movesTried += og.engine.movesTried;
         return pick;
+    }
+
+    // The guess for the likely best move: the root board's hint (the best
+    // move an earlier search found on this board, as a root or deeper), then
+    // the best of a search four plies shallower, then two: each search
+    // starts with the guess before it.
+    int guessLikelyBest() {
+        int guess = 0;
+        if (c.table) {
+            const uint16_t hint = c.table->hint(hintKey<W>(rootHash));
+            for (int i = 0; i < l.n; ++i)
+                if (l.m[i].packed == hint) guess = i;
+        }
+        if (c.depth >= 7) guess = likelyBest(c.depth - 4, guess);
+        return likelyBest(c.depth - 2, guess);
     }
 
     // The near edge of root move i's window (Black: the upper edge): the
@@ -356,7 +385,7 @@ private:
     void searchLikelyBest() {
         if (c.g.settings.search.firstMove > 0)
             likely = c.g.settings.search.firstMove < l.n ? c.g.settings.search.firstMove : 0;
-        else if (c.depth >= 5 && l.n >= 3) likely = likelyBest();
+        else if (c.depth >= 5 && l.n >= 3) likely = guessLikelyBest();
         if (likely == 0) return;
         RootResult& res = results[likely];
         enter(c, likely);
@@ -588,6 +617,7 @@ i16 root(Ctx<N>& c, Move& out) {
             if (rootMayTry(c.g.settings.search, asMove(l.m[i]))) l.m[kept++] = l.m[i];
         l.n = kept;
     }
+    c.stats.list(0, l.n);
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     const int threads = 1;  // a thread would abort there
 #else
@@ -630,6 +660,20 @@ bool standardCodesOnly(const GameState& g) {
 
 }  // namespace
 }  // namespace fast
+
+void SearchStats::add(const SearchStats& o) {
+    static std::mutex m;
+    std::lock_guard<std::mutex> lock(m);
+    for (int i = 0; i < Plies; ++i) {
+        nodes[i] += o.nodes[i];
+        listed[i] += o.listed[i];
+        listedMoves[i] += o.listedMoves[i];
+        cuts[i] += o.cuts[i];
+        firstCuts[i] += o.firstCuts[i];
+    }
+    orderProbes += o.orderProbes;
+    orderMoves += o.orderMoves;
+}
 
 bool fastSearchApplies(const GameState& g, i16 ply) {
     const VariantRules& r = *g.rules;

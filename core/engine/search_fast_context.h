@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "core/engine/move_application.h"
+#include "core/engine/search_fast.h"
+#include "core/engine/search_fast_board.h"
 #include "core/engine/search_table.h"
 #include "core/engine/state.h"
 
@@ -17,6 +19,7 @@ constexpr uint16_t NoMove = SearchTable::NoMove;
 
 struct FastMove {
     int8_t fromFile, fromRank, toFile, toRank;
+    uint8_t from, to;  // the squares' bits
     i16 own;          // the generator's code, written back on undo
     i16 target;       // the code on the destination before the move
     i16 index;        // 1-based, in the node's generation order
@@ -62,17 +65,28 @@ struct Ctx {
     uint16_t killers[MaxPly + 2][2];
     SearchTable* table = nullptr;
     uint64_t hash = 0;  // of the squares on the board
+    uint64_t occ[2];    // the squares of each side ([0] White), kept with the board
     uint64_t salt = 0;  // of what is fixed for the search: rules, depth, half-moves, root side
     bool worker = false;             // a helper thread of the parallel root
     Pool<N>* pool = nullptr;         // the threads to share nodes with
     SplitPoint<N>* split = nullptr;  // the innermost split this thread works for
     bool usedCarry = false;  // a worker's result read the count of the root moves before it
+    SearchStats stats;       // this context's counts, added to g.settings.search.stats at its end
+    // Nodes make their moves in stages where they may (not while counting,
+    // which needs every node's moves: the tree is the same either way).
+    bool staged;
 
     explicit Ctx(GameState& state, bool white)
         : g(state), rules(*state.rules), depth(state.searchDepth), knight(state.rules->knightCode),
           bishop(state.rules->bishopCode), rootWhite(white), margin(false),
-          terms(*state.rules, state.halfMoveCount) {
+          terms(*state.rules, state.halfMoveCount), staged(state.settings.search.stats == nullptr) {
         for (auto& k : killers) k[0] = k[1] = NoMove;
+        occupancyOf<N>(state.position, occ);
+    }
+    Ctx(const Ctx&) = delete;
+    Ctx& operator=(const Ctx&) = delete;
+    ~Ctx() {
+        if (g.settings.search.stats) g.settings.search.stats->add(stats);
     }
 };
 
@@ -101,21 +115,47 @@ uint64_t boardHash(const Position& p) {
     return h;
 }
 
-// The program's rules as a number that is the same in every run (not their
-// address, which moves from run to run and would move the table's entries,
-// and so the node counts, with it).
-inline uint64_t rulesKey(const VariantRules& r) {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (const char* c = r.programName; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 0x100000001b3ULL;
-    return h ^ static_cast<uint64_t>(r.boardSide);
+// The rules by what the search below the root reads of them (never by
+// their address, so that the same search fills the table the same way in
+// every run).
+inline uint64_t rulesDigest(const VariantRules& r) {
+    uint64_t h = 0;
+    auto add = [&h](int v) { h = mix64(h ^ static_cast<uint16_t>(v)) + 0x9e3779b97f4a7c15ULL; };
+    for (int v : {int{r.boardSide}, int{r.bishopCode}, int{r.knightCode}, int{r.pawnDoubleStep},
+                  int{r.whitePawnStartRank}, int{r.blackPawnStartRank}, int{r.autoPromotionCode},
+                  int{r.autoPromotionBonus}, int{r.knightDevelopment}, int{r.knightEdge}, int{r.knightEdgeRootOnly},
+                  int{r.pawnAdvanceDivisor}, int{r.pawnAdvanceOnPromotion}, int{r.centreFilePawnTerm},
+                  int{r.whiteLeafWeight}, int{r.blackLeafWeight}})
+        add(v);
+    for (const EarlyMoveTerm* t : {&r.earlyKingWhite, &r.earlyKingBlack, &r.earlyQueen, &r.earlyRook}) {
+        add(t->limit);
+        add(t->value);
+        add(t->realMovesOnly);
+    }
+    return h;
 }
 
 // What is fixed for one search: the rules, the depth, the root side, the
 // half-move count.
 inline uint64_t searchSalt(const GameState& g, int depth, bool whiteToMove) {
-    return mix64(rulesKey(*g.rules) ^
+    return mix64(rulesDigest(*g.rules) ^
                  mix64((static_cast<uint64_t>(depth) << 17) ^ (static_cast<uint64_t>(whiteToMove) << 16) ^
                        static_cast<uint16_t>(g.halfMoveCount)));
+}
+
+// The move hints' key of a board: its squares and the side to move.
+template <bool W>
+inline uint64_t hintKey(uint64_t squaresHash) {
+    return squaresHash ^ (W ? 0x6a09e667f3bcc908ULL : 0xbb67ae8584caa73bULL);
+}
+
+// Puts a board in the context: its squares' hash (when the table is on) and
+// occupancy with it.
+template <int N>
+inline void setBoard(Ctx<N>& c, const Position& p) {
+    c.g.position = p;
+    if (c.table) c.hash = boardHash<N>(p);
+    occupancyOf<N>(p, c.occ);
 }
 
 // The squares' hash after (or, called again, before) a move whose piece now

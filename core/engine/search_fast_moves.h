@@ -7,99 +7,152 @@
 #include <utility>
 
 #include "core/engine/generators.h"
+#include "core/engine/search_fast_board.h"
 #include "core/engine/search_fast_context.h"
 
 namespace kivo::fast {
 
-template <int N, bool W, int Count, class Sink>
-[[gnu::always_inline]] inline bool steps(Sink& s, const Position& p, int f, int r, const int (&offsets)[Count][2], i16 own) {
-    for (const auto& o : offsets) {
-        const int tr = r + o[0], tf = f + o[1];
-        if (!gen::onBoard<N>(tf, tr)) continue;
-        const i16 t = p.at(tf, tr);
-        if ((t == 0 || gen::isEnemy<W>(t)) && !s.move(f, r, tf, tr, own, t)) return false;
+// Which of a piece's moves a scan gives.
+enum class Gen { All, Captures, Quiet };
+
+// The squares a piece of side W on square s (code) reaches, in the
+// generators' order: the moves that G selects, fed to sink.move(from, to,
+// own code, target) (squares as bits); each returns false when the sink ends
+// the scan.
+template <int N, bool W, Gen G, class Sink>
+[[gnu::always_inline]] inline bool jumpMoves(const Ctx<N>& c, Sink& sink, int s, i16 code, const uint8_t* to,
+                                             int count) {
+    const Geometry<N>& B = GeometryOf<N>;
+    const uint64_t own = c.occ[W ? 0 : 1], enemy = c.occ[W ? 1 : 0];
+    for (int k = 0; k < count; ++k) {
+        const int t = to[k];
+        if (own >> t & 1) continue;
+        const bool capture = enemy >> t & 1;
+        if (G == Gen::Captures && !capture) continue;
+        if (G == Gen::Quiet && capture) continue;
+        const i16 target = capture ? c.g.position.at(B.file[t], B.rank[t]) : i16{0};
+        if (!sink.move(s, t, code, target)) return false;
     }
     return true;
 }
 
-template <int N, bool W, int Count, class Sink>
-[[gnu::always_inline]] inline bool slides(Sink& s, const Position& p, int f, int r, const int (&dirs)[Count][2], i16 own) {
-    for (const auto& d : dirs) {
-        int cr = r, cf = f;
-        for (;;) {
-            const int tr = cr + d[0], tf = cf + d[1];
-            if (!gen::onBoard<N>(tf, tr)) break;
-            const i16 t = p.at(tf, tr);
-            if (t != 0) {
-                if (gen::isEnemy<W>(t) && !s.move(f, r, tf, tr, own, t)) return false;
+template <int N, bool W, Gen G, class Sink>
+[[gnu::always_inline]] inline bool slideMoves(const Ctx<N>& c, Sink& sink, int s, i16 code, const Ray* rays,
+                                              int count) {
+    const Geometry<N>& B = GeometryOf<N>;
+    const uint64_t enemy = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
+    for (int d = 0; d < count; ++d) {
+        const uint8_t* ray = B.ray[s][rays[d]];
+        const int length = B.rayCount[s][rays[d]];
+        for (int k = 0; k < length; ++k) {
+            const int t = ray[k];
+            if (all >> t & 1) {
+                if (G != Gen::Quiet && (enemy >> t & 1) &&
+                    !sink.move(s, t, code, c.g.position.at(B.file[t], B.rank[t])))
+                    return false;
                 break;
             }
-            if (!s.move(f, r, tf, tr, own, t)) return false;
-            cr = tr;
-            cf = tf;
+            if (G != Gen::Captures && !sink.move(s, t, code, i16{0})) return false;
         }
     }
     return true;
 }
 
-// The moves of side W on the board, in the reference's order: sink.piece(
-// number, code) before each piece, sink.move(from, to, own code, target) for
-// each of its moves; either returns false to end the scan, which then
-// returns false.
-template <int N, bool W, class Sink>
-bool scanMoves(const Ctx<N>& c, Sink& s) {
+template <int N, bool W, Gen G, class Sink>
+[[gnu::always_inline]] inline bool pawnMoves(const Ctx<N>& c, Sink& sink, int s, i16 code) {
+    const Geometry<N>& B = GeometryOf<N>;
     const Position& p = c.g.position;
+    const uint64_t enemy = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
+    constexpr int ahead = W ? 1 : -1;
+    const int f = B.file[s], r = B.rank[s], next = r + ahead;
+    if (next < 1 || next > N) return true;
+    if (G != Gen::Quiet) {
+        if (f > 1 && (enemy >> bitOf<N>(f - 1, next) & 1) && !sink.move(s, bitOf<N>(f - 1, next), code, p.at(f - 1, next)))
+            return false;
+        if (f < N && (enemy >> bitOf<N>(f + 1, next) & 1) && !sink.move(s, bitOf<N>(f + 1, next), code, p.at(f + 1, next)))
+            return false;
+    }
+    if (G == Gen::Captures) return true;
+    const int step = bitOf<N>(f, next);
+    if (all >> step & 1) return true;
+    if (!sink.move(s, step, code, i16{0})) return false;
     const VariantRules& rules = c.rules;
+    const int two = r + 2 * ahead;
+    if (rules.pawnDoubleStep && r == (W ? rules.whitePawnStartRank : rules.blackPawnStartRank) && two >= 1 &&
+        two <= N && !(all >> bitOf<N>(f, two) & 1))
+        return sink.move(s, bitOf<N>(f, two), code, i16{0});
+    return true;
+}
+
+// The moves of the piece of side W (code) on square s, in the generators'
+// order (those that G selects).
+template <int N, bool W, Gen G = Gen::All, class Sink>
+[[gnu::always_inline]] inline bool pieceMoves(const Ctx<N>& c, Sink& sink, int s, i16 code) {
+    const Geometry<N>& B = GeometryOf<N>;
+    constexpr const Ray* bishopRays = W ? WhiteBishopRays : BlackBishopRays;
+    const i16 kind = W ? code : wrap16(-code);
+    if (kind == PawnCode) return pawnMoves<N, W, G>(c, sink, s, code);
+    if (kind == c.knight) return jumpMoves<N, W, G>(c, sink, s, code, B.knight[s], B.knightCount[s]);
+    if (kind == RookCode) return slideMoves<N, W, G>(c, sink, s, code, RookRays, 4);
+    if (kind == c.bishop) return slideMoves<N, W, G>(c, sink, s, code, bishopRays, 4);
+    if (kind == KingCode) return jumpMoves<N, W, G>(c, sink, s, code, B.king[s], B.kingCount[s]);
+    return slideMoves<N, W, G>(c, sink, s, code, RookRays, 4) && slideMoves<N, W, G>(c, sink, s, code, bishopRays, 4);
+}
+
+// The moves of side W on the board, in the reference's order: the pieces
+// square by square (White from rank N down, Black from rank 1 up, each rank
+// from file 1), sink.piece(number, code) before each, then its moves as
+// pieceMoves gives them; either returns false to end the scan, which then
+// returns false.
+template <int N, bool W, Gen G = Gen::All, class Sink>
+[[gnu::always_inline]] inline bool scanMoves(const Ctx<N>& c, Sink& s) {
+    const Geometry<N>& B = GeometryOf<N>;
+    const Position& p = c.g.position;
     i16 piece = 0;
-    for (int i = 1; i <= N; ++i) {
-        const int r = W ? N + 1 - i : i;
-        for (int f = 1; f <= N; ++f) {
-            const i16 code = p.at(f, r);
-            if (!(W ? code > 0 : code < 0)) continue;
-            ++piece;
-            if (!s.piece(piece, code)) return false;
-            const i16 kind = W ? code : wrap16(-code);
-            bool going = true;
-            if (kind == PawnCode) {
-                constexpr int ahead = W ? 1 : -1;
-                const int next = r + ahead;
-                if (next < 1 || next > N) continue;
-                for (int df : {-1, 1}) {
-                    const int tf = f + df;
-                    if (tf >= 1 && tf <= N) {
-                        const i16 t = p.at(tf, next);
-                        if (gen::isEnemy<W>(t) && !s.move(f, r, tf, next, code, t)) return false;
-                    }
-                }
-                if (p.at(f, next) == 0 && !s.move(f, r, f, next, code, i16{0})) return false;
-                const int start = W ? rules.whitePawnStartRank : rules.blackPawnStartRank;
-                const int two = r + 2 * ahead;
-                if (rules.pawnDoubleStep && r == start && two >= 1 && two <= N && p.at(f, next) == 0 &&
-                    p.at(f, two) == 0)
-                    going = s.move(f, r, f, two, code, i16{0});
-            } else if (kind == c.knight) {
-                going = steps<N, W>(s, p, f, r, gen::KnightOffsets, code);
-            } else if (kind == RookCode) {
-                going = slides<N, W>(s, p, f, r, gen::RookDirections, code);
-            } else if (kind == c.bishop) {
-                going = slides<N, W>(s, p, f, r, W ? gen::WhiteBishopDirections : gen::BlackBishopDirections, code);
-            } else if (kind == KingCode) {
-                going = steps<N, W>(s, p, f, r, gen::KingOffsets, code);
-            } else {
-                going = slides<N, W>(s, p, f, r, gen::RookDirections, code) &&
-                        slides<N, W>(s, p, f, r, W ? gen::WhiteBishopDirections : gen::BlackBishopDirections, code);
-            }
-            if (!going) return false;
-        }
+    uint64_t order = c.occ[W ? 0 : 1];
+    if constexpr (W) {
+        // rank N first: the ranks' bits in reverse order, each rank's files in order
+        uint64_t flipped = 0;
+        for (int r = 1; r <= N; ++r) flipped |= ((order >> ((r - 1) * N)) & ((1ULL << N) - 1)) << ((N - r) * N);
+        order = flipped;
+    }
+    for (; order; order &= order - 1) {
+        int sq = __builtin_ctzll(order);
+        if constexpr (W) sq = (N - 1 - sq / N) * N + sq % N;
+        const i16 code = p.at(B.file[sq], B.rank[sq]);
+        ++piece;
+        if (!s.piece(piece, code) || !pieceMoves<N, W, G>(c, s, sq, code)) return false;
     }
     return true;
+}
+
+// A move's squares, pieces and packed form.
+template <int N>
+[[gnu::always_inline]] inline void fill(FastMove& m, int from, int to, i16 own, i16 target) {
+    const Geometry<N>& B = GeometryOf<N>;
+    m.fromFile = B.file[from];
+    m.fromRank = B.rank[from];
+    m.toFile = B.file[to];
+    m.toRank = B.rank[to];
+    m.from = static_cast<uint8_t>(from);
+    m.to = static_cast<uint8_t>(to);
+    m.own = own;
+    m.target = target;
+    m.packed = static_cast<uint16_t>(B.cell[from] << 6 | B.cell[to]);
+}
+
+// The ordering key of a capture: by victim, then the least valuable attacker.
+inline int captureKey(i16 own, i16 target) {
+    const int victim = target < 0 ? -target : target;
+    const int attacker = own < 0 ? -own : own;
+    return 100000 + victim * 8 - attacker / 100;
 }
 
 // Fills a list in generation order. With keys: captures by victim, then the
 // least valuable attacker; the two killers; the rest 0 (ties go to the lower
 // index); the moves with a key above 0 are noted in the list's `keyed` as
 // they come.
-template <bool Keyed>
+template <int N, bool Keyed>
 struct ListSink {
     MoveList& l;
     uint16_t k0 = NoMove, k1 = NoMove;
@@ -109,23 +162,15 @@ struct ListSink {
         pieceNo = number;
         return true;
     }
-    [[gnu::always_inline]] bool move(int f, int r, int tf, int tr, i16 own, i16 target) {
+    [[gnu::always_inline]] bool move(int from, int to, i16 own, i16 target) {
         FastMove& m = l.m[l.n];
-        m.fromFile = static_cast<int8_t>(f);
-        m.fromRank = static_cast<int8_t>(r);
-        m.toFile = static_cast<int8_t>(tf);
-        m.toRank = static_cast<int8_t>(tr);
-        m.own = own;
-        m.target = target;
+        fill<N>(m, from, to, own, target);
         m.piece = pieceNo;
-        m.packed = packSquares(f, r, tf, tr);
         m.index = wrap16(++l.n);
         int key = 0;
         if constexpr (Keyed) {
             if (target != 0) {
-                const int victim = target < 0 ? -target : target;
-                const int attacker = own < 0 ? -own : own;
-                key = 100000 + victim * 8 - attacker / 100;
+                key = captureKey(own, target);
             } else if (m.packed == k0) {
                 key = 1000;
             } else if (m.packed == k1) {
@@ -142,7 +187,7 @@ template <int N, bool W>
 void generate(const Ctx<N>& c, MoveList& l) {
     l.n = 0;
     l.nKeyed = 0;
-    ListSink<false> s{l};
+    ListSink<N, false> s{l};
     scanMoves<N, W>(c, s);
 }
 
@@ -150,7 +195,7 @@ template <int N, bool W>
 void generateKeyed(const Ctx<N>& c, MoveList& l, int ply) {
     l.n = 0;
     l.nKeyed = 0;
-    ListSink<true> s{l, c.killers[ply][0], c.killers[ply][1]};
+    ListSink<N, true> s{l, c.killers[ply][0], c.killers[ply][1]};
     scanMoves<N, W>(c, s);
 }
 
@@ -165,13 +210,73 @@ inline void hashMoveFirst(MoveList& l, uint16_t move) {
     }
 }
 
-// The search order of a list: the moves with a key by key (ties to the lower
-// index), picked one at a time as the search asks; then the others in
-// generation order.
+// Finds one move (its packed squares) among a piece's.
+template <int N>
+struct FindSink {
+    uint16_t packed;
+    bool found = false;
+    FastMove m{};
+    bool piece(i16, i16) { return true; }
+    bool move(int from, int to, i16 own, i16 target) {
+        if ((GeometryOf<N>.cell[from] << 6 | GeometryOf<N>.cell[to]) != packed) return true;
+        fill<N>(m, from, to, own, target);
+        found = true;
+        return false;
+    }
+};
+
+// Appends the moves of a scan to a list, with their capture keys, leaving
+// out up to three moves (the ones a node tries before).
+template <int N>
+struct AppendSink {
+    MoveList& l;
+    uint16_t skip0 = NoMove, skip1 = NoMove, skip2 = NoMove;
+    bool piece(i16, i16) { return true; }
+    [[gnu::always_inline]] bool move(int from, int to, i16 own, i16 target) {
+        FastMove& m = l.m[l.n];
+        fill<N>(m, from, to, own, target);
+        if (m.packed == skip0 || m.packed == skip1 || m.packed == skip2) return true;
+        m.key = target != 0 ? captureKey(own, target) : 0;
+        m.index = 0;  // not known (the nodes that make their moves in stages never read it)
+        m.piece = 0;
+        ++l.n;
+        return true;
+    }
+};
+
+// The search order of a node's moves. Of a whole list: the moves with a key
+// by key (ties to the lower index), picked one at a time as the search asks;
+// then the others in generation order. In stages, for a node that may search
+// in any order below ply 2 (which alone reads a move's index): the same
+// order, each part made when the search comes to it (so that a node that
+// cuts early never makes its quiet moves): the table's move or the hint,
+// the captures by key (in generation order among equal keys), the killers,
+// the quiet moves in generation order.
+template <int N, bool W>
 struct Picker {
+    const Ctx<N>& c;
     MoveList& l;
     int k = 0, i = 0;
+    bool staged = false;
+    int stage = 0;
+    uint16_t first = NoMove, k0 = NoMove, k1 = NoMove;
+
+    static Picker whole(const Ctx<N>& c, MoveList& l) { return Picker{c, l}; }
+    static Picker inStages(const Ctx<N>& c, MoveList& l, int ply, uint16_t first) {
+        Picker p{c, l};
+        p.staged = true;
+        p.first = first;
+        p.k0 = c.killers[ply][0];
+        p.k1 = c.killers[ply][1];
+        return p;
+    }
+
     const FastMove* next() {
+        if (staged) {
+            while (i == l.n)
+                if (!nextStage()) return nullptr;
+            return &l.m[i++];
+        }
         if (k < l.nKeyed) {
             int best = k;
             for (int j = k + 1; j < l.nKeyed; ++j) {
@@ -187,6 +292,52 @@ struct Picker {
             if (m.key == 0) return &m;
         }
         return nullptr;
+    }
+
+private:
+    // Appends the move, if it is one of this board's (and quiet, when asked).
+    void appendIfThere(uint16_t packed, bool quietOnly) {
+        if (packed == NoMove) return;
+        const int file = (packed >> 9) + 1, rank = ((packed >> 6) & 7) + 1;
+        if (file > N || rank > N) return;
+        const int from = bitOf<N>(file, rank);
+        if (!(c.occ[W ? 0 : 1] >> from & 1)) return;
+        FindSink<N> find{packed};
+        pieceMoves<N, W>(c, find, from, c.g.position.at(file, rank));
+        if (!find.found || (quietOnly && find.m.target != 0)) return;
+        l.m[l.n++] = find.m;
+    }
+
+    bool nextStage() {
+        switch (stage++) {
+            case 0:
+                appendIfThere(first, false);
+                return true;
+            case 1: {
+                const int from = l.n;
+                AppendSink<N> s{l, first};
+                scanMoves<N, W, Gen::Captures>(c, s);
+                // by key, keeping the generation order among equals
+                for (int a = from + 1; a < l.n; ++a) {
+                    const FastMove m = l.m[a];
+                    int b = a;
+                    for (; b > from && l.m[b - 1].key < m.key; --b) l.m[b] = l.m[b - 1];
+                    l.m[b] = m;
+                }
+                return true;
+            }
+            case 2:
+                if (k0 != first) appendIfThere(k0, true);
+                if (k1 != first) appendIfThere(k1, true);
+                return true;
+            case 3: {
+                AppendSink<N> s{l, first, k0, k1};
+                scanMoves<N, W, Gen::Quiet>(c, s);
+                return true;
+            }
+            default:
+                return false;
+        }
     }
 };
 
@@ -204,6 +355,15 @@ void remember(Ctx<N>& c, const FastMove& m, int ply) {
 
 inline Move asMove(const FastMove& m) { return Move{m.fromRank, m.fromFile, m.toRank, m.toFile}; }
 
+// The occupancy after (or, called again, before) the move.
+template <int N>
+[[gnu::always_inline]] inline void flipBits(Ctx<N>& c, const FastMove& m) {
+    const uint64_t to = 1ULL << m.to;
+    const int side = m.own > 0 ? 0 : 1;
+    c.occ[side] ^= (1ULL << m.from) | to;
+    if (m.target != 0) c.occ[side ^ 1] ^= to;
+}
+
 // A move below the root, through the same terms the leaf shortcut uses (the
 // search never makes an en-passant move, the only part of the move
 // application they leave out).
@@ -218,6 +378,7 @@ template <int N>
     p.at(m.toFile, m.toRank) = c.terms.template placed<N>(m.own, m.toRank);
     if (ply == 2) c.g.engine.ply2MoveCount = m.index;
     if (hashed(c, ply)) rehash(c, m);
+    flipBits(c, m);
 }
 
 // The move applied at the given ply, taken back.
@@ -225,6 +386,7 @@ template <int N>
 inline void undo(Ctx<N>& c, const FastMove& m, i16 savedWord, int ply) {
     Position& p = c.g.position;
     if (hashed(c, ply)) rehash(c, m);
+    flipBits(c, m);
     p.score = savedWord;
     p.at(m.fromFile, m.fromRank) = m.own;
     p.at(m.toFile, m.toRank) = m.target;

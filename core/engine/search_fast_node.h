@@ -5,6 +5,7 @@
 // leave. Included by the fast search only.
 #pragma once
 #include <algorithm>
+#include <cassert>
 
 #include "core/engine/search_fast_moves.h"
 #include "core/engine/search_fast_threads.h"
@@ -228,13 +229,14 @@ void resolveCount(Ctx<N>& c) {
     }
     if (!c.pending) return;
     const Position here = c.g.position;
-    const uint64_t hash = c.hash;
-    c.g.position = c.pendingPosition;
-    c.hash = boardHash<N>(c.g.position);
+    const uint64_t hash = c.hash, occ[2] = {c.occ[0], c.occ[1]};
+    setBoard(c, c.pendingPosition);
     c.pending = false;
     c.refCount = c.rootWhite ? countAfterPly1<N, false>(c) : countAfterPly1<N, true>(c);
     c.g.position = here;
     c.hash = hash;
+    c.occ[0] = occ[0];
+    c.occ[1] = occ[1];
 }
 
 // ---- the nodes above the leaves
@@ -263,13 +265,15 @@ struct FrontierSink {
         kind = W ? code : wrap16(-code);
         return true;
     }
-    [[gnu::always_inline]] bool move(int f, int r, int tf, int tr, i16, i16 target) {
+    [[gnu::always_inline]] bool move(int from, int to, i16, i16 target) {
+        const Geometry<N>& G = GeometryOf<N>;
         ++index;
-        const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, tf, tr, target, ply));
+        const int tf = G.file[to];
+        const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, tf, G.rank[to], target, ply));
         const int n = ply == 2 ? index : count;
         // the leaf's side is the other one
         int v = W ? wrap16(w - wrap16(c.rules.blackLeafWeight * n)) : wrap16(w + wrap16(c.rules.whiteLeafWeight * n));
-        if (kind == PawnCode && target != 0) v = wrap16(v + pawnAdjust<N, W>(p, f, r, tf));
+        if (kind == PawnCode && target != 0) v = wrap16(v + pawnAdjust<N, W>(p, G.file[from], G.rank[from], tf));
         if (W ? v > best : v < best) best = v;
         if (W ? v >= hi : v <= lo) {
             cut = true;
@@ -282,16 +286,20 @@ struct FrontierSink {
 template <int N, bool W>
 int frontier(Ctx<N>& c, int ply, int lo, int hi) {
     const Position& p = c.g.position;
-    FrontierSink<N, W> s{
-        c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.engine.ply2MoveCount};
+    FrontierSink<N, W> s{c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.engine.ply2MoveCount};
     scanMoves<N, W>(c, s);
     c.g.engine.movesTried += static_cast<uint64_t>(s.index);
-    if (s.cut) return W ? hi : lo;
+    if (s.cut) {
+        ++c.stats.nodes[ply];
+        c.stats.cut(ply, s.index == 1);
+        return W ? hi : lo;
+    }
+    c.stats.list(ply, s.index);
     return s.best;
 }
 
 template <int N, bool W>
-int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove);
+int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, Picker<N, W>& order, uint16_t& bestMove);
 
 // ---- a node
 
@@ -301,9 +309,14 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove);
 // above the leaves the table answers or keeps the result.
 template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
+#ifndef NDEBUG
+    uint64_t occ[2];
+    occupancyOf<N>(c.g.position, occ);
+    assert(occ[0] == c.occ[0] && occ[1] == c.occ[1]);  // kept with the board
+#endif
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     if (c.split && stopped(c.split)) return lo;  // nobody reads it
-    if (searchHalted(c.g.settings.search)) return lo;     // a cut search: nobody reads it
+    if (searchHalted(c.g.settings.search)) return lo;  // a cut search: nobody reads it
     uint16_t bestMove = NoMove;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     // A window reaching past a won king needs the generation order. Most
@@ -313,30 +326,52 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
         const int r = W ? node<N, W>(c, ply, lo, PastKingLost) : node<N, W>(c, ply, -PastKingLost, hi);
         if (W ? r < PastKingLost : r > -PastKingLost) return r;
     }
-    const bool useTable = ply >= 2 && ply <= c.depth - 2 && c.table;
-    uint64_t key = 0;
+    // the table from ply 2, the hints from ply 1, up to two plies above the
+    // leaves (where the squares' hash is kept)
+    const bool hinted = ply <= c.depth - 2 && c.table;
+    const bool useTable = hinted && ply >= 2;
+    uint64_t key = 0, hint = 0;
+    if (hinted) {
+        hint = hintKey<W>(c.hash);
+        __builtin_prefetch(c.table->hintSlot(hint));
+    }
     if (useTable) {
         key = nodeKey<N, W>(c, ply);
         __builtin_prefetch(c.table->bucket(key));
     }
-    // generated while the table's bucket comes in
+    // generated while the table's bucket comes in, unless it comes in stages
     MoveList l;
-    if (anyOrder) {
-        generateKeyed<N, W>(c, l, ply);
-    } else {
-        generate<N, W>(c, l);
+    const bool inStages = anyOrder && ply >= 3 && c.staged;
+    if (!inStages) {
+        if (anyOrder) generateKeyed<N, W>(c, l, ply);
+        else generate<N, W>(c, l);
     }
-    if (!useTable) return expand<N, W>(c, ply, lo, hi, l, bestMove);
+    if (!hinted) {
+        auto order = inStages ? Picker<N, W>::inStages(c, l, ply, NoMove) : Picker<N, W>::whole(c, l);
+        return expand<N, W>(c, ply, lo, hi, l, order, bestMove);
+    }
     // Bounds are kept as the window states them: a result r <= lo as
     // V <= lo, r >= hi as V >= hi, anything between as V.
-    const SearchTable::Hit hit = c.table->probe(key);
-    if (hit.bound == SearchTable::Exact) return hit.value;
-    if (hit.bound == SearchTable::AtLeast && hit.value >= hi) return hi;
-    if (hit.bound == SearchTable::AtMost && hit.value <= lo) return lo;
-    if (anyOrder && hit.move != NoMove) hashMoveFirst(l, hit.move);
-    const int r = expand<N, W>(c, ply, lo, hi, l, bestMove);
+    SearchTable::Hit hit;
+    if (useTable) {
+        hit = c.table->probe(key);
+        if (hit.bound == SearchTable::Exact) return hit.value;
+        if (hit.bound == SearchTable::AtLeast && hit.value >= hi) return hi;
+        if (hit.bound == SearchTable::AtMost && hit.value <= lo) return lo;
+    }
+    // the table's move first, else the board's hint
+    const uint16_t first = !anyOrder ? NoMove : hit.move != NoMove ? hit.move : c.table->hint(hint);
+    if (anyOrder) {
+        ++c.stats.orderProbes;
+        if (first != NoMove) ++c.stats.orderMoves;
+    }
+    if (!inStages && first != NoMove) hashMoveFirst(l, first);
+    auto order = inStages ? Picker<N, W>::inStages(c, l, ply, first) : Picker<N, W>::whole(c, l);
+    const int r = expand<N, W>(c, ply, lo, hi, l, order, bestMove);
     if (c.split && stopped(c.split)) return r;  // perhaps not a value at all
     if (searchHalted(c.g.settings.search)) return r;
+    if (bestMove != NoMove) c.table->keepHint(hint, bestMove);
+    if (!useTable) return r;
     if (r <= lo) c.table->store(key, lo, SearchTable::AtMost, bestMove, c.depth - ply);
     else if (r >= hi) c.table->store(key, hi, SearchTable::AtLeast, bestMove, c.depth - ply);
     else c.table->store(key, r, SearchTable::Exact, bestMove, c.depth - ply);
@@ -380,7 +415,7 @@ inline void childWindow(int lo, int hi, int best, bool allLose, int& cl, int& ch
 // the best of the results above their window's lower edge, or the bound at
 // a cut, as in the sequential loop.
 
-constexpr int SplitDepthLeft = 4;
+constexpr int SplitDepthLeft = 3;
 
 // What each thread of a split does: takes the next move until none is left
 // or the split stops.
@@ -429,13 +464,18 @@ inline bool sharesRest(const Ctx<N>& c, int ply, bool anyOrder, bool someDoNotLo
 // (This and the stalemate test below compile into expand's own body, as the
 // rest of the node's loop does.)
 template <int N, bool W>
-[[gnu::always_inline]] inline int searchShared(Ctx<N>& c, int ply, int lo, int hi, const MoveList& l, Picker& order,
+[[gnu::always_inline]] inline int searchShared(Ctx<N>& c, int ply, int lo, int hi, const MoveList& l, Picker<N, W>& order,
                                               const FastMove& m, int best, uint16_t& bestMove) {
     SplitPoint<N> sp;
     sp.parent = c.split;
     sp.work = &splitWork<N, W>;
     sp.position = c.g.position;
     sp.hash = c.hash;
+    sp.occ[0] = c.occ[0];
+    sp.occ[1] = c.occ[1];
+    sp.depth = c.depth;
+    sp.salt = c.salt;
+    sp.margin = c.margin;
     sp.count = c.g.engine.ply2MoveCount;
     sp.ply = ply;
     sp.lo = lo;
@@ -475,23 +515,28 @@ template <int N, bool W>
 // a cut or (in the generation order) the stop after a piece that wins the
 // king; bestMove: the move that cut or the best.
 template <int N, bool W>
-int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) {
+int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, Picker<N, W>& order, uint16_t& bestMove) {
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     const bool atPly1 = ply == 1;
     int best = W ? -NoMoveScore : NoMoveScore;
     bool someDoNotLose = false;
     int piece = -1;
-    Picker order{l};
     bool first = true;
+    SearchStats& st = c.stats;
+    st.list(ply, l.n);
     while (const FastMove* next = order.next()) {
         const FastMove& m = *next;
-        if (!first && sharesRest(c, ply, anyOrder, someDoNotLose))
-            return searchShared<N, W>(c, ply, lo, hi, l, order, m, best, bestMove);
-        first = false;
+        if (!first && sharesRest(c, ply, anyOrder, someDoNotLose)) {
+            const int r = searchShared<N, W>(c, ply, lo, hi, l, order, m, best, bestMove);
+            if (W ? r >= hi : r <= lo) st.cut(ply, false);
+            return r;
+        }
         if (!anyOrder && m.piece != piece) {
             if (W ? best > KingLostScore : best < -KingLostScore) break;
             piece = m.piece;
         }
+        const bool firstMove = first;
+        first = false;
         int cl, ch;
         childWindow<W>(lo, hi, best, atPly1 && !someDoNotLose, cl, ch);
         const i16 saved = c.g.position.score;
@@ -501,6 +546,7 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) 
         if (W ? r >= ch : r <= cl) {
             remember(c, m, ply);
             bestMove = m.packed;
+            st.cut(ply, firstMove);
             return W ? hi : lo;
         }
         if (W ? r > cl : r < ch) {
@@ -510,7 +556,10 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, uint16_t& bestMove) 
                 bestMove = m.packed;
             }
         }
-        if (W ? best >= hi : best <= lo) return W ? hi : lo;
+        if (W ? best >= hi : best <= lo) {
+            st.cut(ply, firstMove);
+            return W ? hi : lo;
+        }
     }
     if (atPly1 && !someDoNotLose && stalematedAtPly1<N, W>(c, l)) return 0;
     return best;

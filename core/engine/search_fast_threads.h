@@ -25,6 +25,12 @@ struct SplitPoint {
     void (*work)(Ctx<N>&, SplitPoint&) = nullptr;
     Position position;
     uint64_t hash = 0;
+    uint64_t occ[2] = {0, 0};
+    // the owner's search: its depth, its table salt, its leaf-edge margin
+    // (a helper takes them on: a shallower guess at the root shares nodes too)
+    int depth = 0;
+    uint64_t salt = 0;
+    bool margin = false;
     i16 count = 0;  // the ply-2 count at the node
     int ply = 0, lo = 0, hi = 0;
     const FastMove* moves = nullptr;  // the owner's list
@@ -45,6 +51,7 @@ template <int N>
 struct Pool {
     std::mutex m;
     std::vector<SplitPoint<N>*> open;
+    std::atomic<int> openCount{0};  // open.size(), read without the lock by threads looking for work
     std::atomic<int> idle{0};
 };
 
@@ -68,6 +75,7 @@ bool under(const SplitPoint<N>* s, const SplitPoint<N>* top) {
 // split nearest the root first.
 template <int N>
 SplitPoint<N>* joinSplit(Pool<N>& pool, const SplitPoint<N>* within) {
+    if (pool.openCount.load(std::memory_order_relaxed) == 0) return nullptr;
     std::lock_guard<std::mutex> lock(pool.m);
     SplitPoint<N>* pick = nullptr;
     for (SplitPoint<N>* s : pool.open) {
@@ -84,17 +92,30 @@ SplitPoint<N>* joinSplit(Pool<N>& pool, const SplitPoint<N>* within) {
 template <int N>
 void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     const Position position = c.g.position;
-    const uint64_t hash = c.hash;
+    const uint64_t hash = c.hash, occ[2] = {c.occ[0], c.occ[1]};
     const i16 count = c.g.engine.ply2MoveCount;
+    const int depth = c.depth;
+    const uint64_t salt = c.salt;
+    const bool margin = c.margin;
     SplitPoint<N>* split = c.split;
+    c.depth = sp.depth;
+    c.salt = sp.salt;
+    c.margin = sp.margin;
     c.g.position = sp.position;
     c.hash = sp.hash;
+    c.occ[0] = sp.occ[0];
+    c.occ[1] = sp.occ[1];
     c.g.engine.ply2MoveCount = sp.count;
     c.split = &sp;
     sp.work(c, sp);
     c.g.position = position;
     c.hash = hash;
+    c.occ[0] = occ[0];
+    c.occ[1] = occ[1];
     c.g.engine.ply2MoveCount = count;
+    c.depth = depth;
+    c.salt = salt;
+    c.margin = margin;
     c.split = split;
     sp.helpers.fetch_sub(1);
 }
@@ -107,12 +128,14 @@ void shareNode(Ctx<N>& c, SplitPoint<N>& sp) {
     {
         std::lock_guard<std::mutex> lock(pool.m);
         pool.open.push_back(&sp);
+        pool.openCount.store(static_cast<int>(pool.open.size()), std::memory_order_relaxed);
     }
     c.split = &sp;
     sp.work(c, sp);
     {
         std::lock_guard<std::mutex> lock(pool.m);
         pool.open.erase(std::find(pool.open.begin(), pool.open.end(), &sp));
+        pool.openCount.store(static_cast<int>(pool.open.size()), std::memory_order_relaxed);
     }
     while (sp.helpers.load() > 0) {
         if (SplitPoint<N>* below = joinSplit(pool, &sp)) helpAt(c, *below);

@@ -37,13 +37,19 @@ bool roomLeft(size_t bytes) {
 }  // namespace
 
 SearchTable::SearchTable(int mb) {
-    // the largest power of two of 64-byte buckets that fits
-    size_t buckets = 1;
-    while (buckets * 2 * 64 <= static_cast<size_t>(mb) << 20) buckets *= 2;
+    // the largest power of two of 64-byte buckets that leaves an eighth of
+    // the memory at least, and as many hints (a power of two) as fit there
+    const size_t total = static_cast<size_t>(mb) << 20;
+    size_t buckets = 1, hintCount = 1;
+    while (buckets * 2 * 72 <= total) buckets *= 2;
+    while ((hintCount * 2) * 8 <= total - buckets * 64) hintCount *= 2;
     megabytes = static_cast<size_t>(mb);
     fullMask = buckets - 1;
     mask = std::min(buckets, FirstBuckets) - 1;
-    const size_t bytes = buckets * 8 * sizeof(uint64_t);
+    fullHintMask = hintCount - 1;
+    hintMask = hintsInUse() - 1;
+    // the buckets, then the hints
+    const size_t bytes = (buckets * 8 + hintCount) * sizeof(uint64_t);
 #if defined(__linux__)
     // fresh pages from the system are zero; on large pages where the system
     // gives them, so that a probe seldom misses the address cache
@@ -56,11 +62,21 @@ SearchTable::SearchTable(int mb) {
     words = static_cast<uint64_t*>(std::calloc(bytes, 1));
     if (!words) throw std::bad_alloc();
 #endif
+    hints = words + buckets * 8;
 }
 
 void SearchTable::clear() {
     std::memset(words, 0, (mask + 1) * 8 * sizeof(uint64_t));
+    std::memset(hints, 0, (hintMask + 1) * sizeof(uint64_t));
     mask = std::min(fullMask + 1, FirstBuckets) - 1;
+    hintMask = hintsInUse() - 1;
+}
+
+void SearchTable::useWhole() {
+    mask = fullMask;
+    hintMask = fullHintMask;
+    std::memset(words, 0, (mask + 1) * 8 * sizeof(uint64_t));
+    std::memset(hints, 0, (hintMask + 1) * sizeof(uint64_t));
 }
 
 void SearchTable::startSearch() {
@@ -71,7 +87,10 @@ void SearchTable::startSearch() {
     int taken = 0;
     for (size_t b = 0; b <= mask; b += stride)
         for (int i = 0; i < 4; ++i) taken += words[b * 8 + 2 * i + 1] != 0;
-    if (taken * 2 > 64 * 4) mask = mask * 2 + 1;
+    if (taken * 2 > 64 * 4) {
+        mask = mask * 2 + 1;
+        hintMask = hintsInUse() - 1;
+    }
 }
 
 SearchTable::~SearchTable() {

@@ -8,7 +8,15 @@
 // are first touched; so that the resident memory grows with use and not with
 // the size asked for, the searches use the first megabyte of buckets at
 // first and twice as many each time half of those are taken.
+//
+// Beside it the move hints: per board and side to move (nothing else), the
+// best move a node last found there. A hint only orders moves, so it may come
+// from a search of another depth, another half-move or another window: the
+// shallower search before the root's, earlier moves of the game, the same
+// board reached at another ply. One word an entry, so it is never torn. The
+// hints in use grow with the buckets in use, as many bytes of each.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,6 +48,10 @@ struct SearchTable {
     // At the start of every search: a new generation, and the part in use
     // doubled once half of a sample of its entries is taken.
     void startSearch();
+    // Empties every entry and puts the whole table in use at once, as a
+    // game's table is once its first searches have grown it (the bench's
+    // searches of boards deep in a game).
+    void useWhole();
 
     // The bucket a key lives in (the search prefetches it).
     uint64_t* bucket(uint64_t key) const { return &words[(key & mask) * 8]; }
@@ -49,17 +61,31 @@ struct SearchTable {
     // shallowest. Compiled into the node search's body, as probe is.
     [[gnu::always_inline]] inline void store(uint64_t key, int value, uint64_t bound, uint16_t move, int draft);
 
+    // The hint for a board (its squares' and side's key), or NoMove; keeps
+    // a new one.
+    uint16_t hint(uint64_t key) const {
+        const uint64_t e = load(hints[key & hintMask]);
+        return ((e ^ key) >> 16) == 0 ? static_cast<uint16_t>(e) : NoMove;
+    }
+    void keepHint(uint64_t key, uint16_t move) { save(hints[key & hintMask], (key & ~0xffffULL) | move); }
+    const uint64_t* hintSlot(uint64_t key) const { return &hints[key & hintMask]; }
+
     size_t megabytes = 0;
     size_t mask = 0;           // buckets in use - 1
     size_t fullMask = 0;       // buckets - 1
     uint64_t* words = nullptr; // per bucket 4 entries of (key ^ data, data)
+    uint64_t* hints = nullptr; // the key's upper 48 bits and the move
+    size_t hintMask = 0;       // hints in use - 1
+    size_t fullHintMask = 0;   // hints - 1
     uint8_t generation = 0;    // raised by every search
     size_t mapped = 0;         // bytes mapped from the system (0: from the heap)
 
 private:
+    // As many hints as words in the buckets in use (all of them at most).
+    size_t hintsInUse() const { return std::min(fullHintMask + 1, (mask + 1) * 8); }
     // Relaxed atomic access to a table word (the compilers' builtins: not
     // every standard library here has std::atomic_ref).
-    static uint64_t load(uint64_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
+    static uint64_t load(const uint64_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
     static void save(uint64_t& word, uint64_t v) { __atomic_store_n(&word, v, __ATOMIC_RELAXED); }
 };
 

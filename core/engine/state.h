@@ -20,6 +20,7 @@ struct ClockTime {
 };
 
 struct SearchTable;  // the fast search's transposition table (search_table.h)
+struct SearchStats;  // what the fast search did, for the bench (search_fast.h)
 
 // A search that may be cut short: a request any thread may make, and the
 // search's report that a node saw it. A cut search's result is no answer;
@@ -42,6 +43,7 @@ struct SearchSettings {
     SearchStop* stop = nullptr;
     // When set, the root tries only these of its moves, in its own order.
     const std::vector<Move>* rootMoves = nullptr;
+    SearchStats* stats = nullptr;  // when set, the fast search adds its counts here
 };
 
 // Whether a stop was requested; a search that sees it reports the cut.

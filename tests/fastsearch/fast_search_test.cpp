@@ -12,6 +12,7 @@
 
 #include "core/engine/engine.h"
 #include "core/engine/move_application.h"
+#include "core/engine/notation.h"
 #include "core/engine/search_fast.h"
 #include "core/engine/search_table.h"
 #include "programs/common/programs.h"
@@ -298,6 +299,55 @@ TEST(FastSearch, TheBenchSignatureIsTheKeptOne) {
     unsigned long long kept = 0;
     ASSERT_TRUE(in >> kept) << "no kept signature";
     EXPECT_EQ(benchSignature(), kept);
+}
+
+// The table is keyed by what the rules say, not where they lie: the same
+// search with a copy of the rules elsewhere in memory, on a table small
+// enough to overflow, applies the same moves.
+TEST(FastSearch, NodeCountsDoNotDependOnWhereTheRulesLie) {
+    const BenchSet& set = benchSets()[1];
+    const VariantRules copy = set.rules();
+    uint64_t counts[2] = {0, 0};
+    for (const VariantRules* rules : {&set.rules(), &copy}) {
+        GameState g;
+        ASSERT_TRUE(setUpBenchPosition(g, *rules, set.positions[2], nullptr));
+        g.settings.search.tableMb = 1;
+        g.searchDepth = 8;
+        Move best;
+        searchBestMoveFast(g, g.sideToMove, best, 0);
+        counts[rules == &copy] = g.engine.movesTried;
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+}
+
+// A search that counts makes every node's moves at once; one that does not
+// makes them in stages (the table's move or the hint, the captures, the
+// killers, the quiet moves) where the node may search in any order. The
+// two orders must be one: the same answers from the same applied moves,
+// with the table and the hints and without them.
+TEST(FastSearch, MovesMadeInStagesGiveTheSameTree) {
+    for (const BenchSet& set : benchSets()) {
+        const int depth = set.rules().boardSide == 8 ? 5 : 7;
+        for (size_t i = 0; i < set.positions.size(); i += 2) {
+            for (int tableMb : {0, 1}) {
+                std::string answers[2];
+                for (int counting : {0, 1}) {
+                    GameState g;
+                    ASSERT_TRUE(setUpBenchPosition(g, set.rules(), set.positions[i], nullptr));
+                    g.settings.search.tableMb = tableMb;
+                    g.searchDepth = depth;
+                    SearchStats stats;
+                    if (counting) g.settings.search.stats = &stats;
+                    Move best;
+                    const i16 score = searchBestMoveFast(g, g.sideToMove, best, 0);
+                    answers[counting] = moveText(best) + " " + std::to_string(score) + " " +
+                                        std::to_string(g.engine.ply2MoveCount) + " " + std::to_string(g.engine.movesTried);
+                }
+                EXPECT_EQ(answers[0], answers[1])
+                    << set.rules().programName << " position " << i << ", table " << tableMb << " MB";
+            }
+        }
+    }
 }
 
 // A table larger than the system can give (a petabyte) is made as large as
