@@ -303,17 +303,38 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, Picker<N, W>& order,
 
 // ---- a node
 
+// In the debug build: the sides' squares as bits are kept with the board.
+template <int N>
+[[gnu::always_inline]] inline void checkOccupancy([[maybe_unused]] const Ctx<N>& c) {
+#ifndef NDEBUG
+    uint64_t occ[2];
+    occupancyOf<N>(c.g.position, occ);
+    assert(occ[0] == c.occ[0] && occ[1] == c.occ[1]);
+#endif
+}
+
+// A node's result r for the window (lo, hi) kept: its best move as the
+// board's hint and, where the node uses the table (key), the bound in the
+// table. A stopped or cut search keeps nothing (r may be no value at all).
+template <int N>
+[[gnu::always_inline]] inline void keepResult(Ctx<N>& c, int ply, int lo, int hi, int r, uint16_t bestMove,
+                                              uint64_t hint, const uint64_t* key) {
+    if (c.split && stopped(c.split)) return;
+    if (searchHalted(c.g.settings.search)) return;
+    if (bestMove != NoMove) c.table->keepHint(hint, bestMove);
+    if (!key) return;
+    if (r <= lo) c.table->store(*key, lo, SearchTable::AtMost, bestMove, c.depth - ply);
+    else if (r >= hi) c.table->store(*key, hi, SearchTable::AtLeast, bestMove, c.depth - ply);
+    else c.table->store(*key, r, SearchTable::Exact, bestMove, c.depth - ply);
+}
+
 // A node below the root searched with the window (lo, hi): the nodes above
 // the leaves score in place; a window reaching past a won king searches in
 // the generation order, any other in the picker's; from ply 2 to two plies
 // above the leaves the table answers or keeps the result.
 template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
-#ifndef NDEBUG
-    uint64_t occ[2];
-    occupancyOf<N>(c.g.position, occ);
-    assert(occ[0] == c.occ[0] && occ[1] == c.occ[1]);  // kept with the board
-#endif
+    checkOccupancy(c);
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     if (c.split && stopped(c.split)) return lo;  // nobody reads it
     if (searchHalted(c.g.settings.search)) return lo;  // a cut search: nobody reads it
@@ -368,13 +389,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (!inStages && first != NoMove) hashMoveFirst(l, first);
     auto order = inStages ? Picker<N, W>::inStages(c, l, ply, first) : Picker<N, W>::whole(c, l);
     const int r = expand<N, W>(c, ply, lo, hi, l, order, bestMove);
-    if (c.split && stopped(c.split)) return r;  // perhaps not a value at all
-    if (searchHalted(c.g.settings.search)) return r;
-    if (bestMove != NoMove) c.table->keepHint(hint, bestMove);
-    if (!useTable) return r;
-    if (r <= lo) c.table->store(key, lo, SearchTable::AtMost, bestMove, c.depth - ply);
-    else if (r >= hi) c.table->store(key, hi, SearchTable::AtLeast, bestMove, c.depth - ply);
-    else c.table->store(key, r, SearchTable::Exact, bestMove, c.depth - ply);
+    keepResult(c, ply, lo, hi, r, bestMove, hint, useTable ? &key : nullptr);
     return r;
 }
 
