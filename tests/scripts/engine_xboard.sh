@@ -34,8 +34,11 @@ play() {
         kill -0 "$xb_pid" 2>/dev/null || break
         sleep 0.1
     done
-    sleep 0.5
-    import -window root "$shots/$name.png"
+    # the final board, as soon as XBoard shows more than a blank screen's colours
+    for _ in $(seq 100); do
+        import -window root "$shots/$name.png" && [ "$(identify -format '%k' "$shots/$name.png")" -gt 100 ] && break
+        sleep 0.1
+    done
     kill "$xb_pid" 2>/dev/null
     wait "$xb_pid" 2>/dev/null
     xb_pid=""

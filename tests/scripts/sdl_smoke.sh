@@ -88,18 +88,22 @@ IFS=x read -r width height <<<"$(size_of "$window")"
 [ "$width" -ge 640 ] && [ "$height" -ge 480 ] || fail "kivo: resized to ${width}x$height, below 640x480"
 import -window root "$work/intro.png"
 [ "$(pixels_of "$work/intro.png" 'rgb(0,170,0)')" -gt 1000 ] || fail "kivo: no green intro text"
+# What the board shows, and with the cursor one square up, as a headless
+# run of the same keys shows it: the window is waited for until it does.
+"$kivo" --headless --keys '{enter}2n1n{shot '"$work/h-board.png"'}{up}{shot '"$work/h-up.png"'}{esc}' >/dev/null 2>&1
+[ -s "$work/h-board.png" ] && [ -s "$work/h-up.png" ] || fail "kivo: no headless pictures of the board"
 xdotool mousemove 640 512 key --delay 150 Return 2 n 1 n
-sleep 1
+wait_picture "$work/h-board.png" 60
 import -window root "$work/board.png"
 # 32 brown squares of 50x50 at the scale of 1, less what the pieces cover.
 [ "$(pixels_of "$work/board.png" 'rgb(170,85,0)')" -ge 60000 ] || fail "kivo: no board"
 # The keypad's 8 with NumLock off moves the cursor up as the arrow does;
 # the arrow down brings it back.
 xdotool key KP_Up
-sleep 0.4
+wait_picture "$work/h-up.png" 30
 import -window root "$work/keypad.png"
 xdotool key Down
-sleep 0.4
+wait_picture "$work/h-board.png" 30
 import -window root "$work/back.png"
 moved=$(compare -metric AE "$work/board.png" "$work/keypad.png" null: 2>&1)
 [ "${moved%% *}" != 0 ] || fail "kivo: the keypad's up arrow did not move the cursor"

@@ -4,7 +4,7 @@
 # cut off with a note saying how, read by pgn-extract) and exits as the
 # README says (0, 143, 130); a record that cannot be written (--record to a
 # device that fails every write) is reported, names its file and gives 5.
-# tools: Xvfb xdotool python3 mknod
+# tools: Xvfb xdotool python3 mknod import convert compare
 set -u
 build=${1:?usage: window_endings.sh BUILD_DIR}
 kivo="$build/programs/kivo/kivo"
@@ -14,7 +14,7 @@ fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
-for tool in Xvfb xdotool python3 mknod; do command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }; done
+for tool in Xvfb xdotool python3 mknod import convert compare; do command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }; done
 [ -x "$pgn_extract" ] || { echo "FAIL: no $pgn_extract"; exit 1; }
 [ -x "$kivo" ] || { echo "FAIL: no $kivo"; exit 1; }
 
@@ -24,10 +24,13 @@ start_window_test
 mknod "$work/devfull" c 1 7  # what /dev/full is, of this test's own
 
 # Two players, no sound, level 1, no clock; 1. e4. The game waits for
-# Black's move when the run ends.
+# Black's move when the run ends: the window shows what a headless run of
+# the same keys shows.
+"$kivo" --headless --keys '{enter}2n1n{right}{enter}{up}{up}{enter}{shot '"$work/e4.png"'}{esc}' >/dev/null 2>&1
+[ -s "$work/e4.png" ] || { echo "FAIL: no picture of the board after 1. e4"; exit 1; }
 play_e4() {
     xdotool mousemove 800 600 key --delay 150 Return 2 n 1 n Right Return Up Up Return
-    sleep 1
+    wait_picture "$work/e4.png" 60
 }
 
 for how in close SIGTERM SIGINT; do

@@ -64,6 +64,24 @@ wait_window_app() {
     app_pid=""
 }
 
+# Waits until the window shows the picture $1 (640x480, e.g. a headless
+# run's shot after the same keys) at its scale, for at most $2 seconds (a
+# program that hangs); the keys may take as long as the machine needs.
+# Needs ImageMagick's import, convert and compare.
+wait_picture() {
+    local expected=$1 seconds=$2
+    for _ in $(seq "$(( seconds * 10 ))"); do
+        if import -window "$window" "$work/now.png" 2>/dev/null &&
+            convert "$work/now.png" -sample '640x480!' "$work/now-1x.png" 2>/dev/null &&
+            [ "$(compare -metric AE "$work/now-1x.png" "$expected" null: 2>&1)" = 0 ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the window did not show $(basename "$expected") within $seconds s"
+    return 1
+}
+
 # Asks a window to close as a window manager does (WM_DELETE_WINDOW); an
 # X window destroyed under a client makes Xlib end it with an error instead.
 close_window() {
