@@ -296,10 +296,13 @@ def main():
     else:
         sf, ones, twos = find_mates(args.ones, args.twos, args.seed)
     if args.save:
-        with open(args.save, "w") as f:
+        # written beside the file and put in place whole
+        tmp = "%s.tmp%d" % (args.save, os.getpid())
+        with open(tmp, "w") as f:
             for kind, positions in (("one", ones), ("two", twos)):
                 for fen, (one, upto_two) in positions:
                     f.write("%s;%s;%s;%s\n" % (fen, kind, " ".join(one), " ".join(upto_two)))
+        os.replace(tmp, args.save)
     ok = True
     for positions, what, levels in ((ones, "mates in one", (2, 4, 5)), (twos, "mates in two", (4, 5))):
         level4 = None
