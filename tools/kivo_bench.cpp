@@ -90,20 +90,18 @@ bool parseOptions(int argc, char** argv, BenchOptions& o) {
         const bool takesValue = a == "--search" || a == "--max-depth" || a == "--seed" || a == "--program" ||
                                 a == "--threads" || a == "--hash-mb" || a == "--game-moves" || a == "--slow" ||
                                 a == "--game-seed" || a == "--repeat";
-        if (a == "--no-level9") {
-            o.level9 = false;
-            continue;
-        }
-        if (a == "--games") {
-            o.games = true;
-            continue;
-        }
-        if (a == "--slow-boards") {
-            o.slowBoards = true;
-            continue;
-        }
-        if (a == "--plies") {
-            o.plies = true;
+        // the options without a value: each sets its flag
+        static const struct {
+            std::string_view name;
+            bool BenchOptions::*flag;
+            bool value;
+        } flags[] = {{"--no-level9", &BenchOptions::level9, false},
+                     {"--games", &BenchOptions::games, true},
+                     {"--slow-boards", &BenchOptions::slowBoards, true},
+                     {"--plies", &BenchOptions::plies, true}};
+        const auto flag = std::find_if(std::begin(flags), std::end(flags), [&](const auto& f) { return f.name == a; });
+        if (flag != std::end(flags)) {
+            o.*(flag->flag) = flag->value;
             continue;
         }
         if (!takesValue || !value) return false;
