@@ -47,7 +47,7 @@ replay_signature() {
 pages() {
   cmake --preset web >/dev/null
   cmake --build --preset web -j"$jobs" 2>&1 | awk '{ print } /removelist contained a non-matching pattern/ { stale = 1 }
-    END { if (stale) { print "web: a pattern of platform/hosts/web/no_unwind.json matches no function"; exit 1 } }'
+    END { if (stale) { print "web: a pattern of platform/hosts/web/no_unwind*.json matches no function"; exit 1 } }'
   cd tests/web
   npm ci --no-audit --no-fund
   npm test
