@@ -2,7 +2,7 @@
 """The search's speed in the pages against the native build, on a busy machine.
 
     tools/web_speed.py [--native build/default] [--web build/web]... [--rounds 5]
-                       [--page] [--threads 1] [--taskset CPUS] [--hash-mb N] [--web-hash-mb N]
+                       [--page [TOOLS]]... [--threads 1] [--taskset CPUS] [--hash-mb N] [--web-hash-mb N]
 
 Runs the bench's fast search (`kivo-bench --search fast --max-depth 1`: the
 level-9 positions of TALMIRO and ZORVIK) natively and under Node by turns,
@@ -17,7 +17,9 @@ and so the count, varies from run to run. --web may be given
 several times (builds with other flags, say): each round runs each of them,
 so they meet the same load. --page adds the bench in headless Chromium, in
 an isolated page's worker (tests/web/page-bench.js: the threaded build, as
-the threaded pages run it). --threads runs all on N threads (a web build's
+the threaded pages run it); --page TOOLS runs the page bench of another
+build's threads/tools folder (or a copy of one), and may be given several
+times too. --threads runs all on N threads (a web build's
 threaded variant is its threads/ folder: --web build/web/threads);
 --taskset runs them on those CPUs.
 """
@@ -31,9 +33,9 @@ import sys
 ROW = re.compile(r'^(talmiro|zorvik)\s+(\S+)\s+9\s+\S+\s+-?\d+\s+-\s+-\s+(\d+)\s+([\d.]+)')
 
 
-def run(command):
+def run(command, env=None):
     """The level-9 rows of a bench run: (program, position) -> (nodes, seconds)."""
-    out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    out = subprocess.run(command, check=True, capture_output=True, text=True, env=env).stdout
     rows = {}
     for line in out.splitlines():
         m = ROW.match(line)
@@ -48,7 +50,7 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     p.add_argument('--native', default='build/default')
     p.add_argument('--web', action='append')
-    p.add_argument('--page', action='store_true')
+    p.add_argument('--page', action='append', nargs='?', const='', metavar='TOOLS')
     p.add_argument('--rounds', type=int, default=5)
     p.add_argument('--threads', type=int, default=1)
     p.add_argument('--taskset')
@@ -64,16 +66,20 @@ def main():
     commands = {'native': prefix + [os.path.join(a.native, 'tools', 'kivo-bench')] + args}
     for web in webs:
         commands[web] = prefix + ['node', '--no-experimental-fetch', os.path.join(web, 'tools', 'kivo-bench.js')] + web_args
-    if a.page:
-        webs.append('page')
-        here = os.path.dirname(os.path.abspath(__file__))
-        commands['page'] = prefix + ['node', os.path.join(here, '..', 'tests', 'web', 'page-bench.js')] + web_args
+    here = os.path.dirname(os.path.abspath(__file__))
+    envs = {}
+    for tools in a.page or []:
+        side = 'page' + (f' {tools}' if tools else '')
+        webs.append(side)
+        commands[side] = prefix + ['node', os.path.join(here, '..', 'tests', 'web', 'page-bench.js')] + web_args
+        if tools:
+            envs[side] = dict(os.environ, KIVO_PAGE_BENCH_DIR=os.path.abspath(tools))
     best = {side: {} for side in commands}
     loads = []
     for _ in range(a.rounds):
         loads.append(os.getloadavg()[0])
         for side, command in commands.items():
-            for key, (nodes, seconds) in run(command).items():
+            for key, (nodes, seconds) in run(command, envs.get(side)).items():
                 seen = best[side].get(key)
                 best[side][key] = (nodes, min(seconds, seen[1]) if seen else seconds)
     native = best['native']
