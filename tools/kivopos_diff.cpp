@@ -15,13 +15,16 @@
 // depth D (default 5) on T threads (default 1): the milliseconds and moves
 // tried of each, and their means.
 //
-//   kivopos-diff --windowed [--positions N] [--deep N] [--seed S] [--jobs J] [--threads T]
+//   kivopos-diff --windowed [--positions N] [--deep N] [--deep-openings N] [--seed S] [--jobs J]
+//                           [--threads T]
 //
 // The program's search (windows, root threads) against the full-width one:
 // N positions (default 4000) at depths 1 to 4 and --deep N (default 400) at
 // depth 5, of three kinds: the mate-and-stalemate positions above, boards
 // with a few pieces a side, and positions a few random moves from the
-// start; with random half-move counts, evaluation words and move histories.
+// start (at depth 5 only the --deep-openings N, default 0, as they take the
+// full width long); with random half-move counts, evaluation words and move
+// histories.
 // The windowed search runs on 1 to T threads (default 4) in turn. Move and
 // score must be the same; prints the counts and every difference, exit 1
 // when there is one.
@@ -85,13 +88,14 @@ bool mateFor(bool white, i16 score) { return white ? score > KingLostScore : sco
 // ---- the windowed search against the full-width one
 
 int compareWindowed(int argc, char** argv) {
-    long shallow = 4000, deep = 400;
+    long shallow = 4000, deep = 400, deepOpenings = 0;
     unsigned seed = 16;
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2)), threads = 4;
     for (int i = 2; i + 1 < argc; i += 2) {
         const long v = std::atol(argv[i + 1]);
         if (!std::strcmp(argv[i], "--positions")) shallow = v;
         else if (!std::strcmp(argv[i], "--deep")) deep = v;
+        else if (!std::strcmp(argv[i], "--deep-openings")) deepOpenings = v;
         else if (!std::strcmp(argv[i], "--seed")) seed = static_cast<unsigned>(v);
         else if (!std::strcmp(argv[i], "--jobs")) jobs = static_cast<int>(std::max(1L, v));
         else if (!std::strcmp(argv[i], "--threads")) threads = static_cast<int>(std::clamp(v, 1L, 64L));
@@ -104,6 +108,7 @@ int compareWindowed(int argc, char** argv) {
     std::vector<testing::WindowedCase> cases;
     for (long n = 0; n < shallow; ++n) cases.push_back(testing::randomCase(rng, static_cast<i16>(1 + n % 4), threads));
     for (long n = 0; n < deep; ++n) cases.push_back(testing::randomCase(rng, 5, threads));
+    for (long n = 0; n < deepOpenings; ++n) cases.push_back(testing::randomCase(rng, 5, threads, 3, true));
     long positions[6] = {}, mates[6] = {}, stalemates[6] = {}, differ[6] = {};
     std::mutex m;
     std::atomic<size_t> next{0};

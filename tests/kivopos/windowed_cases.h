@@ -94,14 +94,16 @@ inline bool openingSetup(std::mt19937& rng, kivopos::FenSetup& s, std::string& f
 }
 
 // deepPieces: at most this many pieces a side besides the king at depth 5.
-inline WindowedCase randomCase(std::mt19937& rng, i16 depth, int maxThreads, int deepPieces = 3) {
+// openingsOnly: a position a few random moves from the start, at any depth.
+inline WindowedCase randomCase(std::mt19937& rng, i16 depth, int maxThreads, int deepPieces = 3,
+                               bool openingsOnly = false) {
     WindowedCase c;
     c.depth = depth;
     const bool white = rng() % 4 != 0;
     for (;;) {
-        const int kind = static_cast<int>(rng() % 3);
+        const int kind = openingsOnly ? 2 : static_cast<int>(rng() % 3);
         std::string error;
-        if (kind == 2 && depth <= 4) {
+        if (kind == 2 && (depth <= 4 || openingsOnly)) {
             if (openingSetup(rng, c.setup, c.fen)) break;
             continue;
         }
