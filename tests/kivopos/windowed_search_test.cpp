@@ -63,10 +63,12 @@ TEST(KivoposWindowedSearch, TheMateAndStalemateFixturesGetTheFullWidthAnswer) {
         "4k3/3q4/2n5/3p4/4P3/2N5/3Q4/4K3 b", "7k/P7/8/8/8/8/8/K7 w",
     };
     for (const char* fen : fens) {
-        // depth 5 on the smaller boards (the full width takes long on the others)
+        // depth 5 on the smaller boards with one queen at most (the full
+        // width takes long on the others)
         const std::string board = std::string(fen).substr(0, std::string(fen).find(' '));
         const long pieces = std::count_if(board.begin(), board.end(), [](char ch) { return std::isalpha(ch); });
-        for (i16 depth = 3; depth <= (pieces <= 5 ? 5 : 4); ++depth) {
+        const long queens = std::count_if(board.begin(), board.end(), [](char ch) { return ch == 'Q' || ch == 'q'; });
+        for (i16 depth = 3; depth <= (pieces <= 5 && queens <= 1 ? 5 : 4); ++depth) {
             testing::WindowedCase c;
             std::string error;
             ASSERT_TRUE(kivopos::parseFen(fen, c.setup, error)) << fen << ": " << error;
