@@ -14,6 +14,10 @@
 // so a stalemate on the root side's second move counts as a mate and a
 // quiet mate in two as a stalemate of the reply; the mended one also tests
 // the node at ply 3 and gives level 4's verdicts on every mate in two.
+//
+// This is the full-width form: the program's search from the root is the
+// windowed one (search_window.cpp), which gives its move and score and
+// asks it for the verdicts of single nodes.
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
