@@ -51,7 +51,15 @@ void applyMove(GameState& g, Position& p, Move m, i16 ply);
 // extension at searchDepth 2. A reply to a root move with no move that keeps
 // its king, and its king not attacked, is a stalemate, also when a mate was
 // found in a line under it.
+//
+// From the root at depth 3 and more it searches with windows and splits
+// the root moves among g.settings.search.threads threads; move and score
+// are those of the full-width search below on any number of threads. Other
+// calls (a deeper ply, depth 1 or 2) are the full-width search's.
 i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply);
+// The same search node by node over the whole tree: the reference the
+// windowed one is compared with.
+i16 searchBestMoveFullWidth(GameState& g, bool whiteToMove, Move& out, i16 ply);
 // The same search with the stalemate check of the reply to a root move
 // skipped whenever any mate was confirmed under that reply, and with mates
 // verified only at ply searchDepth - 1, as the rules were first stated: it

@@ -14,6 +14,10 @@
 // so a stalemate on the root side's second move counts as a mate and a
 // quiet mate in two as a stalemate of the reply; the mended one also tests
 // the node at ply 3 and gives level 4's verdicts on every mate in two.
+//
+// This is the full-width form: the program's search from the root is the
+// windowed one (search_window.cpp), which gives its move and score and
+// asks it for the verdicts of single nodes.
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -21,6 +25,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/generators.h"
 #include "programs/kivopos/kivopos.h"
+#include "programs/kivopos/search_parts.h"
 
 namespace kivo::kivopos {
 
@@ -89,6 +94,8 @@ struct KeepsKingProbe {
     static i16 bishopCode(const GameState& g) { return g.rules->bishopCode; }
 };
 
+}  // namespace
+
 // Whether the side to move has a move after which its king cannot be taken
 // at once (the other side's best is short of the mate checks' 9000). Leaves
 // the position, its word and the E values as it found them.
@@ -107,6 +114,8 @@ bool hasMoveKeepingKing(GameState& g, bool white, i16 ply) {
     std::copy(saved, saved + 3, g.kivopos.evalBeforePly);
     return white ? node.bestScore > -KingLostScore : node.bestScore < KingLostScore;
 }
+
+namespace {
 
 // The nodes whose side, when every move loses its king, is tested for being
 // mated or stalemated: the deepest node whose moves are still answered, and
@@ -182,9 +191,16 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
 
 }  // namespace
 
-i16 searchBestMove(GameState& g, bool whiteToMove, Move& out, i16 ply) {
+i16 searchBestMoveFullWidth(GameState& g, bool whiteToMove, Move& out, i16 ply) {
     return searchNode<true>(g, whiteToMove, out, ply, Entry::Normal).score;
 }
+
+bool kingTakenIfPassing(GameState& g, bool white) {
+    const i16 v = moveAgain<true>(g, !white, false).score;
+    return white ? v <= -KingLostScore : v >= KingLostScore;
+}
+
+bool testsForMate(const GameState& g, i16 ply) { return checksMate<true>(g, ply); }
 
 i16 searchBestMoveLiteral(GameState& g, bool whiteToMove, Move& out, i16 ply) {
     return searchNode<false>(g, whiteToMove, out, ply, Entry::Normal).score;
