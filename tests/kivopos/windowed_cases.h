@@ -128,13 +128,18 @@ struct Answer {
     friend bool operator==(const Answer&, const Answer&) = default;
 };
 
-inline Answer searchCase(const WindowedCase& c, bool windowed) {
-    GameState g;
+// A game at the case's board and depth, ready to search.
+inline void setUpCase(GameState& g, const WindowedCase& c) {
     initGameState(g, kivoposRules(), nullptr);
     g.position = c.setup.position;
     g.whiteKingSquare = c.setup.whiteKing;
     g.blackKingSquare = c.setup.blackKing;
     g.searchDepth = g.settings.level = c.depth;
+}
+
+inline Answer searchCase(const WindowedCase& c, bool windowed) {
+    GameState g;
+    setUpCase(g, c);
     g.halfMoveCount = c.halfMoves;
     g.position.score = c.word;
     std::copy(std::begin(c.history), std::end(c.history), g.kivopos.computerMoveHistory);

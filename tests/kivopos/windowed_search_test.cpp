@@ -90,11 +90,7 @@ TEST(KivoposWindowedSearch, TriesFarFewerMovesThanTheFullWidth) {
     uint64_t tried[2];
     for (bool windowed : {false, true}) {
         GameState g;
-        initGameState(g, kivoposRules(), nullptr);
-        g.position = c.setup.position;
-        g.whiteKingSquare = c.setup.whiteKing;
-        g.blackKingSquare = c.setup.blackKing;
-        g.searchDepth = g.settings.level = c.depth;
+        testing::setUpCase(g, c);
         Move best{};
         if (windowed) {
             kivopos::searchBestMove(g, c.setup.whiteToMove, best, 0);
