@@ -286,15 +286,39 @@ struct FrontierSink {
 // The same node from ply 3 when it may search in any order: every leaf
 // then reads the same count, and the node's value is the plain maximum
 // (Black: minimum) of exact scores, or the bound once one cuts, whatever
-// order they come in. So each piece, in the scan order, scores its captures
-// one by one and then its quiet moves at once: their terms depend on the
-// piece alone (a knight's on whether it goes to an edge file, a pawn's on
-// its square), so all of them score the same. The moves count as scored,
-// the quiet moves of a piece together, or one of them where it cuts.
+// order they come in. So the first move in the generation order is tried
+// alone (most of these nodes cut on it); then each piece, in the scan
+// order, scores its captures one by one and then its quiet moves at once:
+// their terms depend on the piece alone (a knight's on whether it goes to
+// an edge file, a pawn's on its square), so all of them score the same.
+// The moves count as scored, the quiet moves of a piece together, or one
+// of them where it cuts (the first move tried alone counts where it cuts).
+// The first move in the generation order alone: whether it cuts (most
+// nodes above the leaves cut on it).
+template <int N, bool W>
+struct FirstMoveSink {
+    FrontierSink<N, W> s;
+    bool piece(i16 number, i16 code) { return s.piece(number, code); }
+    [[gnu::always_inline]] bool move(int from, int to, i16 own, i16 target) {
+        s.move(from, to, own, target);
+        return false;
+    }
+};
+
 template <int N, bool W>
 int frontierAnyOrder(Ctx<N>& c, int ply, int lo, int hi) {
     const Geometry<N>& G = GeometryOf<N>;
     const Position& p = c.g.position;
+    {
+        FirstMoveSink<N, W> first{{c, p, ply, lo, hi, true, p.score, c.g.engine.ply2MoveCount}};
+        scanMoves<N, W>(c, first);
+        if (first.s.cut) {
+            ++c.g.engine.movesTried;
+            ++c.stats.nodes[ply];
+            c.stats.cut(ply, true);
+            return W ? hi : lo;
+        }
+    }
     const uint64_t enemy = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
     const int word = p.score;
     const int n = c.g.engine.ply2MoveCount;
