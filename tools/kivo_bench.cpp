@@ -386,7 +386,9 @@ int benchGames(const BenchOptions& opt) {
 // ---- the slow boards
 
 // The boards of the games above (seeds 1-4 at each program's top level)
-// whose search took the most nodes on one thread.
+// whose search took the most nodes on one thread: in each program's list
+// first the slowest move of its games (their table as the games left it),
+// then boards that were the slowest before.
 struct SlowBoard {
     const VariantRules& (*rules)();
     uint32_t seed;
@@ -394,7 +396,8 @@ struct SlowBoard {
 };
 
 const SlowBoard kSlowBoards[] = {
-    {talmiroRules, 2, 33}, {talmiroRules, 4, 37}, {talmiroRules, 4, 61}, {zorvikRules, 1, 31}, {kivoRules, 4, 55},
+    {talmiroRules, 1, 60}, {talmiroRules, 2, 33}, {talmiroRules, 4, 37}, {talmiroRules, 4, 61},
+    {zorvikRules, 3, 44},  {zorvikRules, 1, 31},  {kivoRules, 4, 52},    {kivoRules, 4, 55},
 };
 
 // The game of the given seed up to (not including) the search of the given

@@ -36,6 +36,10 @@ struct Geometry {
     uint8_t kingCount[Squares]{}, king[Squares][8]{};
     // the squares along each ray, nearest first
     uint8_t rayCount[Squares][8]{}, ray[Squares][8][N - 1]{};
+    // the same as bits, and the knight's, the king's and each side's pawn
+    // captures ([0] White)
+    uint64_t rayBits[Squares][8]{};
+    uint64_t knightBits[Squares]{}, kingBits[Squares]{}, pawnCaptureBits[2][Squares]{};
 
     constexpr Geometry() {
         for (int r = 1; r <= N; ++r) {
@@ -52,8 +56,18 @@ struct Geometry {
                         king[s][kingCount[s]++] = static_cast<uint8_t>(bitOf<N>(f + o[1], r + o[0]));
                 for (int d = 0; d < 8; ++d) {
                     int cf = f + RaySteps[d][1], cr = r + RaySteps[d][0];
-                    for (; gen::onBoard<N>(cf, cr); cf += RaySteps[d][1], cr += RaySteps[d][0])
+                    for (; gen::onBoard<N>(cf, cr); cf += RaySteps[d][1], cr += RaySteps[d][0]) {
                         ray[s][d][rayCount[s][d]++] = static_cast<uint8_t>(bitOf<N>(cf, cr));
+                        rayBits[s][d] |= 1ULL << bitOf<N>(cf, cr);
+                    }
+                }
+                for (int k = 0; k < knightCount[s]; ++k) knightBits[s] |= 1ULL << knight[s][k];
+                for (int k = 0; k < kingCount[s]; ++k) kingBits[s] |= 1ULL << king[s][k];
+                for (int side = 0; side < 2; ++side) {
+                    const int next = r + (side == 0 ? 1 : -1);
+                    if (next < 1 || next > N) continue;
+                    if (f > 1) pawnCaptureBits[side][s] |= 1ULL << bitOf<N>(f - 1, next);
+                    if (f < N) pawnCaptureBits[side][s] |= 1ULL << bitOf<N>(f + 1, next);
                 }
             }
         }
@@ -62,6 +76,30 @@ struct Geometry {
 
 template <int N>
 inline constexpr Geometry<N> GeometryOf{};
+
+// The number of squares in a set (in a few steps everywhere, where the
+// builtin may be a library call).
+constexpr int squareCount(uint64_t b) {
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+}
+
+// Whether a ray runs to higher bits (up the board, or along a rank to the
+// right).
+constexpr bool risingRay(int d) { return d == Up || d == Right || d == UpLeft || d == UpRight; }
+
+// The squares a slider on s reaches along ray d over the occupied squares
+// all: the empty ones up to the first occupied, and that one.
+template <int N>
+[[gnu::always_inline]] inline uint64_t rayReach(int s, int d, uint64_t all) {
+    const Geometry<N>& B = GeometryOf<N>;
+    const uint64_t ray = B.rayBits[s][d], blockers = ray & all;
+    if (!blockers) return ray;
+    const int first = risingRay(d) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+    return ray ^ B.rayBits[first][d];
+}
 
 // The bits of each side's pieces on a board ([0] White, [1] Black).
 template <int N>

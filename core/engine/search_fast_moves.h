@@ -18,12 +18,17 @@ enum class Gen { All, Captures, Quiet };
 // The squares a piece of side W on square s (code) reaches, in the
 // generators' order: the moves that G selects, fed to sink.move(from, to,
 // own code, target) (squares as bits); each returns false when the sink ends
-// the scan.
+// the scan. A jumper's targets come as a list and as bits.
 template <int N, bool W, Gen G, class Sink>
 [[gnu::always_inline]] inline bool jumpMoves(const Ctx<N>& c, Sink& sink, int s, i16 code, const uint8_t* to,
-                                             int count) {
+                                             int count, uint64_t targets) {
     const Geometry<N>& B = GeometryOf<N>;
     const uint64_t own = c.occ[W ? 0 : 1], enemy = c.occ[W ? 1 : 0];
+    if constexpr (G == Gen::Captures) {
+        if (!(targets & enemy)) return true;  // none of the targets holds an enemy piece
+    } else if constexpr (G == Gen::Quiet) {
+        if (!(targets & ~(own | enemy))) return true;  // nor an empty one
+    }
     for (int k = 0; k < count; ++k) {
         const int t = to[k];
         if (own >> t & 1) continue;
@@ -41,6 +46,16 @@ template <int N, bool W, Gen G, class Sink>
                                               int count) {
     const Geometry<N>& B = GeometryOf<N>;
     const uint64_t enemy = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
+    if constexpr (G == Gen::Captures) {
+        // each ray's first occupied square, when it holds an enemy piece
+        for (int d = 0; d < count; ++d) {
+            const uint64_t blockers = B.rayBits[s][rays[d]] & all;
+            if (!blockers) continue;
+            const int t = risingRay(rays[d]) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+            if ((enemy >> t & 1) && !sink.move(s, t, code, c.g.position.at(B.file[t], B.rank[t]))) return false;
+        }
+        return true;
+    }
     for (int d = 0; d < count; ++d) {
         const uint8_t* ray = B.ray[s][rays[d]];
         const int length = B.rayCount[s][rays[d]];
@@ -92,10 +107,10 @@ template <int N, bool W, Gen G = Gen::All, class Sink>
     constexpr const Ray* bishopRays = W ? WhiteBishopRays : BlackBishopRays;
     const i16 kind = W ? code : wrap16(-code);
     if (kind == PawnCode) return pawnMoves<N, W, G>(c, sink, s, code);
-    if (kind == c.knight) return jumpMoves<N, W, G>(c, sink, s, code, B.knight[s], B.knightCount[s]);
+    if (kind == c.knight) return jumpMoves<N, W, G>(c, sink, s, code, B.knight[s], B.knightCount[s], B.knightBits[s]);
     if (kind == RookCode) return slideMoves<N, W, G>(c, sink, s, code, RookRays, 4);
     if (kind == c.bishop) return slideMoves<N, W, G>(c, sink, s, code, bishopRays, 4);
-    if (kind == KingCode) return jumpMoves<N, W, G>(c, sink, s, code, B.king[s], B.kingCount[s]);
+    if (kind == KingCode) return jumpMoves<N, W, G>(c, sink, s, code, B.king[s], B.kingCount[s], B.kingBits[s]);
     return slideMoves<N, W, G>(c, sink, s, code, RookRays, 4) && slideMoves<N, W, G>(c, sink, s, code, bishopRays, 4);
 }
 
@@ -104,21 +119,30 @@ template <int N, bool W, Gen G = Gen::All, class Sink>
 // from file 1), sink.piece(number, code) before each, then its moves as
 // pieceMoves gives them; either returns false to end the scan, which then
 // returns false.
+// A side's squares as bits in its scan order: White's with the ranks in
+// reverse order (rank N first, each rank's files in order), Black's as they
+// are; scanSquare turns a bit of it back into the square.
+template <int N, bool W>
+[[gnu::always_inline]] inline uint64_t scanOrder(uint64_t squares) {
+    if constexpr (!W) return squares;
+    uint64_t flipped = 0;
+    for (int r = 1; r <= N; ++r) flipped |= ((squares >> ((r - 1) * N)) & ((1ULL << N) - 1)) << ((N - r) * N);
+    return flipped;
+}
+
+template <int N, bool W>
+[[gnu::always_inline]] inline int scanSquare(int bit) {
+    if constexpr (W) return (N - 1 - bit / N) * N + bit % N;
+    return bit;
+}
+
 template <int N, bool W, Gen G = Gen::All, class Sink>
 [[gnu::always_inline]] inline bool scanMoves(const Ctx<N>& c, Sink& s) {
     const Geometry<N>& B = GeometryOf<N>;
     const Position& p = c.g.position;
     i16 piece = 0;
-    uint64_t order = c.occ[W ? 0 : 1];
-    if constexpr (W) {
-        // rank N first: the ranks' bits in reverse order, each rank's files in order
-        uint64_t flipped = 0;
-        for (int r = 1; r <= N; ++r) flipped |= ((order >> ((r - 1) * N)) & ((1ULL << N) - 1)) << ((N - r) * N);
-        order = flipped;
-    }
-    for (; order; order &= order - 1) {
-        int sq = __builtin_ctzll(order);
-        if constexpr (W) sq = (N - 1 - sq / N) * N + sq % N;
+    for (uint64_t order = scanOrder<N, W>(c.occ[W ? 0 : 1]); order; order &= order - 1) {
+        const int sq = scanSquare<N, W>(__builtin_ctzll(order));
         const i16 code = p.at(B.file[sq], B.rank[sq]);
         ++piece;
         if (!s.piece(piece, code) || !pieceMoves<N, W, G>(c, s, sq, code)) return false;

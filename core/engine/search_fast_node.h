@@ -283,8 +283,137 @@ struct FrontierSink {
     }
 };
 
+// The same node from ply 3 when it may search in any order: every leaf
+// then reads the same count, and the node's value is the plain maximum
+// (Black: minimum) of exact scores, or the bound once one cuts, whatever
+// order they come in. So the first move in the generation order is tried
+// alone (most of these nodes cut on it); then each piece, in the scan
+// order, scores its captures one by one and then its quiet moves at once:
+// their terms depend on the piece alone (a knight's on whether it goes to
+// an edge file, a pawn's on its square), so all of them score the same.
+// The moves count as scored, the quiet moves of a piece together, or one
+// of them where it cuts (the first move tried alone counts where it cuts).
+// The first move in the generation order alone: whether it cuts (most
+// nodes above the leaves cut on it).
 template <int N, bool W>
-int frontier(Ctx<N>& c, int ply, int lo, int hi) {
+struct FirstMoveSink {
+    FrontierSink<N, W> s;
+    bool piece(i16 number, i16 code) { return s.piece(number, code); }
+    [[gnu::always_inline]] bool move(int from, int to, i16 own, i16 target) {
+        s.move(from, to, own, target);
+        return false;
+    }
+};
+
+template <int N, bool W>
+int frontierAnyOrder(Ctx<N>& c, int ply, int lo, int hi) {
+    const Geometry<N>& G = GeometryOf<N>;
+    const Position& p = c.g.position;
+    {
+        FirstMoveSink<N, W> first{{c, p, ply, lo, hi, true, p.score, c.g.engine.ply2MoveCount}};
+        scanMoves<N, W>(c, first);
+        if (first.s.cut) {
+            ++c.g.engine.movesTried;
+            ++c.stats.nodes[ply];
+            c.stats.cut(ply, true);
+            return W ? hi : lo;
+        }
+    }
+    const uint64_t enemy = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
+    const int word = p.score;
+    const int n = c.g.engine.ply2MoveCount;
+    const i16 bias = W ? wrap16(c.rules.blackLeafWeight * n) : wrap16(c.rules.whiteLeafWeight * n);
+    int best = W ? -NoMoveScore : NoMoveScore;
+    uint64_t scored = 0;
+    // the leaf's side is the other one
+    auto value = [&](i16 kind, int to, i16 target) -> int {
+        const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, G.file[to], G.rank[to], target, ply));
+        return W ? wrap16(w - bias) : wrap16(w + bias);
+    };
+    // true at a cut
+    auto take = [&](int v, int moves) {
+        if (W ? v >= hi : v <= lo) {
+            ++scored;
+            return true;
+        }
+        scored += static_cast<uint64_t>(moves);
+        if (W ? v > best : v < best) best = v;
+        return false;
+    };
+    constexpr const Ray* bishopRays = W ? WhiteBishopRays : BlackBishopRays;
+    constexpr uint64_t edgeFiles = [] {
+        uint64_t b = 0;
+        for (int r = 1; r <= N; ++r) b |= (1ULL << bitOf<N>(1, r)) | (1ULL << bitOf<N>(N, r));
+        return b;
+    }();
+    bool cut = false;
+    for (uint64_t order = scanOrder<N, W>(c.occ[W ? 0 : 1]); order && !cut; order &= order - 1) {
+        const int sq = scanSquare<N, W>(__builtin_ctzll(order));
+        const int f = G.file[sq], r = G.rank[sq];
+        const i16 code = p.at(f, r);
+        const i16 kind = W ? code : wrap16(-code);
+        uint64_t reach;
+        if (kind == PawnCode) {
+            reach = G.pawnCaptureBits[W ? 0 : 1][sq];
+        } else if (kind == c.knight) {
+            reach = G.knightBits[sq];
+        } else if (kind == KingCode) {
+            reach = G.kingBits[sq];
+        } else {
+            reach = 0;
+            if (kind != c.bishop)
+                for (const Ray d : RookRays) reach |= rayReach<N>(sq, d, all);
+            if (kind != RookCode)
+                for (int k = 0; k < 4; ++k) reach |= rayReach<N>(sq, bishopRays[k], all);
+        }
+        for (uint64_t targets = reach & enemy; targets; targets &= targets - 1) {
+            const int t = __builtin_ctzll(targets);
+            int v = value(kind, t, p.at(G.file[t], G.rank[t]));
+            if (kind == PawnCode) v = wrap16(v + pawnAdjust<N, W>(p, f, r, G.file[t]));
+            if (take(v, 1)) {
+                cut = true;
+                break;
+            }
+        }
+        if (cut) break;
+        if (kind == PawnCode) {
+            const int next = r + (W ? 1 : -1);
+            if (next < 1 || next > N) continue;
+            const int step = bitOf<N>(f, next);
+            if (all >> step & 1) continue;
+            if (take(value(kind, step, 0), 1)) {
+                cut = true;
+                break;
+            }
+            const int two = r + (W ? 2 : -2);
+            if (c.rules.pawnDoubleStep && r == (W ? c.rules.whitePawnStartRank : c.rules.blackPawnStartRank) &&
+                two >= 1 && two <= N && !(all >> bitOf<N>(f, two) & 1) && take(value(kind, bitOf<N>(f, two), 0), 1))
+                cut = true;
+            continue;
+        }
+        const uint64_t quiet = reach & ~all;
+        if (!quiet) continue;
+        if (kind == c.knight) {
+            const uint64_t inner = quiet & ~edgeFiles, edge = quiet & edgeFiles;
+            if (inner && take(value(kind, __builtin_ctzll(inner), 0), squareCount(inner))) cut = true;
+            else if (edge && take(value(kind, __builtin_ctzll(edge), 0), squareCount(edge))) cut = true;
+            continue;
+        }
+        if (take(value(kind, __builtin_ctzll(quiet), 0), squareCount(quiet))) cut = true;
+    }
+    c.g.engine.movesTried += scored;
+    if (cut) {
+        ++c.stats.nodes[ply];
+        c.stats.cut(ply, scored == 1);
+        return W ? hi : lo;
+    }
+    c.stats.list(ply, static_cast<int>(scored));
+    return best;
+}
+
+// The node in the generation order, one move after the other.
+template <int N, bool W>
+int frontierInOrder(Ctx<N>& c, int ply, int lo, int hi) {
     const Position& p = c.g.position;
     FrontierSink<N, W> s{c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.engine.ply2MoveCount};
     scanMoves<N, W>(c, s);
@@ -296,6 +425,12 @@ int frontier(Ctx<N>& c, int ply, int lo, int hi) {
     }
     c.stats.list(ply, s.index);
     return s.best;
+}
+
+template <int N, bool W>
+int frontier(Ctx<N>& c, int ply, int lo, int hi) {
+    if (ply >= 3 && (W ? hi <= PastKingLost : lo >= -PastKingLost)) return frontierAnyOrder<N, W>(c, ply, lo, hi);
+    return frontierInOrder<N, W>(c, ply, lo, hi);
 }
 
 template <int N, bool W>

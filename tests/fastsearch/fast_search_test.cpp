@@ -14,6 +14,7 @@
 #include "core/engine/move_application.h"
 #include "core/engine/notation.h"
 #include "core/engine/search_fast.h"
+#include "core/engine/search_fast_node.h"
 #include "core/engine/search_table.h"
 #include "programs/common/programs.h"
 #include "tests/support/board_fixture.h"
@@ -169,6 +170,63 @@ DiffCase handMade(const VariantRules& rules, const char* placement, bool white, 
     seedRng(c.state.rng, 7);
     c.whiteToMove = white;
     return c;
+}
+
+// A node above the leaves that may search in any order scores captures
+// first and each piece's quiet moves at once: for every window that allows
+// it, its result must be the one of the scan in the generation order (the
+// bound at a cut, else the exact best), for both sides, on boards with
+// every kind of piece, at two plies (captures are discounted by ply) and
+// with the leftover count the case draws.
+template <int N>
+void checkFrontier(const DiffCase& dc, int& checked) {
+    for (const bool white : {true, false}) {
+        GameState g = dc.state;
+        if (fast::decided(g.position.score)) return;
+        fast::Ctx<N> c(g, white);
+        for (const int ply : {3, 4}) {
+            // the exact value, and windows around it and far from it
+            const int v = white ? fast::frontierInOrder<N, true>(c, ply, -fast::Inf, PastKingLost)
+                                : fast::frontierInOrder<N, false>(c, ply, -PastKingLost, fast::Inf);
+            for (const int edge : {v - 300, v - 1, v, v + 1, v + 300})
+                for (const int width : {1, 2, 60, 2 * fast::Inf}) {
+                    const int hi = white ? std::min(edge, PastKingLost) : std::min(edge + width, fast::Inf);
+                    const int lo = white ? std::max(hi - width, -fast::Inf) : std::max(edge, -PastKingLost);
+                    if (lo >= hi) continue;
+                    const int inOrder = white ? fast::frontierInOrder<N, true>(c, ply, lo, hi)
+                                              : fast::frontierInOrder<N, false>(c, ply, lo, hi);
+                    const int anyOrder = white ? fast::frontierAnyOrder<N, true>(c, ply, lo, hi)
+                                               : fast::frontierAnyOrder<N, false>(c, ply, lo, hi);
+                    ASSERT_EQ(anyOrder, inOrder) << (white ? "White" : "Black") << " ply " << ply << " window (" << lo
+                                                 << ", " << hi << ")\n"
+                                                 << describeCase(dc);
+                    ++checked;
+                }
+        }
+    }
+}
+
+TEST(FastSearchLeaves, NodesAboveTheLeavesScoreAsTheGenerationOrderDoes) {
+    for (const VariantRules* rules : {&kivoRules(), &talmiroRules(), &zorvikRules()}) {
+        std::mt19937 random(91);
+        int checked = 0;
+        for (int i = 0; i < 400; ++i) {
+            const DiffCase c = makeDiffCase(*rules, random, 3);
+            if (rules->boardSide == 6) checkFrontier<6>(c, checked);
+            else checkFrontier<8>(c, checked);
+        }
+        EXPECT_GT(checked, 4000) << rules->programName;
+    }
+    // small boards where one piece's moves decide: a knight whose lowest
+    // target is on an edge file, pawns on their first rank, pawn captures
+    // with the structure adjustment, early in the game (the king's and the
+    // queen's moves cost)
+    int checked = 0;
+    for (const char* placement : {"Kh1 Nb3 kh8", "Ka8 kh1 nb6", "Kh1 Pb2 Pc2 Pe2 ke8 pd3 pf3 nc6",
+                                  "Kh1 Qd1 Pa2 Pb3 ka8 pa3 pc4 rh8"})
+        for (const int halfMoves : {0, 40})
+            for (const bool white : {true, false})
+                checkFrontier<8>(handMade(kivoRules(), placement, white, 4, halfMoves, 3), checked);
 }
 
 struct TrapCase {
