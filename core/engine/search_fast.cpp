@@ -93,7 +93,9 @@
 // 11. Shared nodes: below the root, a node with four or more plies under it
 //     that may search in any order hands its moves after the first to idle
 //     threads; each result is as valid as the sequential one, and a cut
-//     stops the rest, whose results are never used nor stored.
+//     stops the rest, whose results are never used nor stored. The node's
+//     best so far narrows the windows of the nodes below it while they are
+//     searched (see narrowWindow for why the decisions stay the same).
 //
 // The pieces: search_fast_context.h (the context, the hashing),
 // search_fast_moves.h (generation, ordering, apply and undo), search_table.h

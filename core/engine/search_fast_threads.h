@@ -22,10 +22,14 @@ namespace kivo::fast {
 // A node whose moves after the first are searched by several threads: the
 // owner and the helpers that join it take the moves one at a time in the
 // node's search order. A move that cuts stops the node and everything
-// below it (a stopped search's results are never used nor stored).
+// below it (a stopped search's results are never used nor stored). The
+// node's best so far bounds every node below it (see narrowWindow). What
+// every thread reads at each node (stop, best) lies on lines of its own,
+// away from what the threads write as they take moves.
 template <int N>
 struct SplitPoint {
-    SplitPoint* parent = nullptr;  // the split the owner works under
+    SplitPoint* parent = nullptr;       // the split the owner works under
+    SplitPoint* boundParent = nullptr;  // the split whose bounds the owner's node had, if any
     void (*work)(Ctx<N>&, SplitPoint&) = nullptr;
     Position position;
     uint64_t hash = 0;
@@ -35,18 +39,67 @@ struct SplitPoint {
     int depth = 0;
     uint64_t salt = 0;
     bool margin = false;
-    i16 count = 0;  // the ply-2 count at the node
+    bool white = false;  // the side to move at the node
+    int shift = 0;       // the owner's Ctx::shift at the node
+    i16 count = 0;       // the ply-2 count at the node
     int ply = 0, lo = 0, hi = 0;
     const FastMove* moves = nullptr;  // the owner's list
     uint16_t order[MaxMoves];         // the moves left, in search order
     int n = 0;
-    std::atomic<int> next{0};
-    std::atomic<int> helpers{0};
-    std::atomic<bool> stop{false};
-    std::atomic<int> best{0};  // written under m
+    alignas(64) std::atomic<bool> stop{false};
+    alignas(64) std::atomic<int> best{0};  // written under m; only ever improves
     std::mutex m;
     uint16_t bestMove = NoMove;
     bool cut = false;
+    int cutAt = 0;  // the bound the first cut proved
+    alignas(64) std::atomic<int> next{0};
+    std::atomic<int> helpers{0};
+};
+
+// Narrows the window (lo, hi) of a node below split s, whose values lie
+// shift - s->shift above the split's (the pawn captures' adjustments on the
+// way down), by the best of s and of every split above it whose bounds it
+// has: a White split's best is a lower bound of every node below it that
+// matters to it (a Black split's an upper one). False when nothing is left
+// of the window: the node matters to none of them.
+//
+// Why the narrowed windows keep every decision: a split's best only ever
+// improves, and a node re-reads the bounds after each child returns and
+// before it keeps or returns anything. A child's result r, with L and H the
+// bounds it read last, says V <= L when r <= L, V >= H when r >= H and is
+// V otherwise; the parent's later bounds L' >= L and H' <= H keep that true
+// (L < r <= L' means r = V <= L'). So each node judges its children by the
+// window as it stands when they return, and a result on the near side of a
+// bound is stored in the table as the bound it is. A node whose window is
+// empty returns at once and keeps nothing: a node above it has passed the
+// bound of a split, and judges its result whatever it is. Nodes that must
+// search in the generation order, and the tests at the 16-bit edge, search
+// without the bounds (Ctx::bounds cleared); their results are as valid.
+template <int N>
+inline bool narrowWindow(const SplitPoint<N>* s, int shift, int& lo, int& hi) {
+    for (; s; s = s->boundParent) {
+        const int v = s->best.load(std::memory_order_relaxed) + (shift - s->shift);
+        if (s->white) lo = std::max(lo, v);
+        else hi = std::min(hi, v);
+    }
+    return lo < hi;
+}
+
+// A context's window narrowed by the bounds it has (unchanged without).
+template <int N>
+[[gnu::always_inline]] inline bool narrowWindow(const Ctx<N>& c, int& lo, int& hi) {
+    return !c.bounds || narrowWindow(c.bounds, c.shift, lo, hi);
+}
+
+// The bounds cleared for the span of a scope.
+template <int N>
+struct WithoutBounds {
+    Ctx<N>& c;
+    SplitPoint<N>* const kept;
+    explicit WithoutBounds(Ctx<N>& ctx) : c(ctx), kept(ctx.bounds) { c.bounds = nullptr; }
+    ~WithoutBounds() { c.bounds = kept; }
+    WithoutBounds(const WithoutBounds&) = delete;
+    WithoutBounds& operator=(const WithoutBounds&) = delete;
 };
 
 // The threads of one parallel search: the open split points and how many
@@ -102,6 +155,8 @@ void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     const uint64_t salt = c.salt;
     const bool margin = c.margin;
     SplitPoint<N>* split = c.split;
+    SplitPoint<N>* bounds = c.bounds;
+    const int shift = c.shift;
     c.depth = sp.depth;
     c.salt = sp.salt;
     c.margin = sp.margin;
@@ -111,6 +166,8 @@ void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     c.occ[1] = sp.occ[1];
     c.g.engine.ply2MoveCount = sp.count;
     c.split = &sp;
+    c.bounds = &sp;
+    c.shift = sp.shift;
     sp.work(c, sp);
     c.g.position = position;
     c.hash = hash;
@@ -121,6 +178,8 @@ void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     c.salt = salt;
     c.margin = margin;
     c.split = split;
+    c.bounds = bounds;
+    c.shift = shift;
     sp.helpers.fetch_sub(1);
 }
 
@@ -135,7 +194,9 @@ void shareNode(Ctx<N>& c, SplitPoint<N>& sp) {
         pool.openCount.store(static_cast<int>(pool.open.size()), std::memory_order_relaxed);
     }
     c.split = &sp;
+    c.bounds = &sp;
     sp.work(c, sp);
+    c.bounds = sp.boundParent;
     {
         std::lock_guard<std::mutex> lock(pool.m);
         pool.open.erase(std::find(pool.open.begin(), pool.open.end(), &sp));
