@@ -90,7 +90,7 @@
 //     best of searches four and two plies shallower, the first of them
 //     starting with the root board's hint), and its score bounds the windows
 //     of the others (a move before it must reach one more to matter).
-// 11. Shared nodes: below the root, a node with four or more plies under it
+// 11. Shared nodes: below the root, a node with two or more plies under it
 //     that may search in any order hands its moves after the first to idle
 //     threads; each result is as valid as the sequential one, and a cut
 //     stops the rest, whose results are never used nor stored. The node's
