@@ -271,12 +271,12 @@ public:
         othersOpen.store(true, std::memory_order_release);
         work(true, states[0]);
         if (!merge(true)) merge(false);
+        setBoard(c, rootPosition);
+        g.rng = rngAfter[last];
+        resolveCount(c);  // the helpers share its nodes too
         helpers.end();
         c.pool = nullptr;
         g.engine.movesTried += workerMoves;
-        setBoard(c, rootPosition);
-        g.rng = rngAfter[last];
-        resolveCount(c);
         g.engine.ply2MoveCount = c.refCount;
         keepRootHint<N, W>(c, rootHash, bestMove);
         out = bestMove;
