@@ -90,10 +90,12 @@
 //     best of searches four and two plies shallower, the first of them
 //     starting with the root board's hint), and its score bounds the windows
 //     of the others (a move before it must reach one more to matter).
-// 11. Shared nodes: below the root, a node with four or more plies under it
+// 11. Shared nodes: below the root, a node with two or more plies under it
 //     that may search in any order hands its moves after the first to idle
 //     threads; each result is as valid as the sequential one, and a cut
-//     stops the rest, whose results are never used nor stored.
+//     stops the rest, whose results are never used nor stored. The node's
+//     best so far narrows the windows of the nodes below it while they are
+//     searched (see narrowWindow for why the decisions stay the same).
 //
 // The pieces: search_fast_context.h (the context, the hashing),
 // search_fast_moves.h (generation, ordering, apply and undo), search_table.h
@@ -269,12 +271,12 @@ public:
         othersOpen.store(true, std::memory_order_release);
         work(true, states[0]);
         if (!merge(true)) merge(false);
+        setBoard(c, rootPosition);
+        g.rng = rngAfter[last];
+        resolveCount(c);  // the helpers share its nodes too
         helpers.end();
         c.pool = nullptr;
         g.engine.movesTried += workerMoves;
-        setBoard(c, rootPosition);
-        g.rng = rngAfter[last];
-        resolveCount(c);
         g.engine.ply2MoveCount = c.refCount;
         keepRootHint<N, W>(c, rootHash, bestMove);
         out = bestMove;

@@ -70,6 +70,8 @@ struct Ctx {
     bool worker = false;             // a helper thread of the parallel root
     Pool<N>* pool = nullptr;         // the threads to share nodes with
     SplitPoint<N>* split = nullptr;  // the innermost split this thread works for
+    SplitPoint<N>* bounds = nullptr; // the innermost split whose best bounds the nodes searched
+    int shift = 0;  // the pawn-capture adjustments taken off the windows on the way down
     bool usedCarry = false;  // a worker's result read the count of the root moves before it
     SearchStats stats;       // this context's counts, added to g.settings.search.stats at its end
     // Nodes make their moves in stages where they may (not while counting,

@@ -102,12 +102,17 @@ int scoreApplied(Ctx<N>& c, const FastMove& m, int childPly, int lo, int hi) {
     const int adj = pawnCapture ? pawnAdjust<N, W>(p, m) : 0;
     if (decided(p.score) || childPly > c.depth) return wrap16(leaf(c, childPly, !W) + adj);
     if (adj == 0) return childNode<N, W>(c, childPly, lo, hi);
+    c.shift -= adj;
+    const int r = childNode<N, W>(c, childPly, lo - adj, hi - adj);
+    c.shift += adj;
+    // judged by the window as it stands now (narrowed by the splits' bounds)
+    if (!narrowWindow(c, lo, hi)) return lo;
     const int clo = lo - adj, chi = hi - adj;
-    const int r = childNode<N, W>(c, childPly, clo, chi);
     if (adj > 0) {
         if (r >= chi) {
             const int edge = Inf - adj;  // values from here on wrap to the bottom
             bool wraps = chi >= edge;
+            WithoutBounds<N> plain(c);
             if (!wraps && !edgeUnreachable(c, childPly, !W, true))
                 wraps = childNode<N, W>(c, childPly, edge - 1, edge) >= edge;
             if (!wraps) return hi;
@@ -119,6 +124,7 @@ int scoreApplied(Ctx<N>& c, const FastMove& m, int childPly, int lo, int hi) {
     if (r <= clo) {
         const int edge = -Inf - 1 - adj;  // values up to here wrap to the top
         bool wraps = clo <= edge;
+        WithoutBounds<N> plain(c);
         if (!wraps && !edgeUnreachable(c, childPly, !W, false))
             wraps = childNode<N, W>(c, childPly, edge, edge + 1) <= edge;
         if (!wraps) return lo;
@@ -228,6 +234,7 @@ void resolveCount(Ctx<N>& c) {
         return;
     }
     if (!c.pending) return;
+    WithoutBounds<N> plain(c);  // (a root move's count: never below a split)
     const Position here = c.g.position;
     const uint64_t hash = c.hash, occ[2] = {c.occ[0], c.occ[1]};
     setBoard(c, c.pendingPosition);
@@ -415,7 +422,9 @@ int frontierAnyOrder(Ctx<N>& c, int ply, int lo, int hi) {
 template <int N, bool W>
 int frontierInOrder(Ctx<N>& c, int ply, int lo, int hi) {
     const Position& p = c.g.position;
-    FrontierSink<N, W> s{c, p, ply, lo, hi, W ? hi <= PastKingLost : lo >= -PastKingLost, p.score, c.g.engine.ply2MoveCount};
+    const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
+    if (anyOrder && !narrowWindow(c, lo, hi)) return lo;
+    FrontierSink<N, W> s{c, p, ply, lo, hi, anyOrder, p.score, c.g.engine.ply2MoveCount};
     scanMoves<N, W>(c, s);
     c.g.engine.movesTried += static_cast<uint64_t>(s.index);
     if (s.cut) {
@@ -475,6 +484,10 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (searchHalted(c.g.settings.search)) return lo;  // a cut search: nobody reads it
     uint16_t bestMove = NoMove;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
+    if (c.bounds && !anyOrder) {  // searched in order with the window it has
+        WithoutBounds<N> plain(c);
+        return node<N, W>(c, ply, lo, hi);
+    }
     // A window reaching past a won king needs the generation order. Most
     // nodes do not win it: a test up to the edge, in any order, answers
     // them; only a node that reaches the edge is searched again.
@@ -510,10 +523,12 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     // V <= lo, r >= hi as V >= hi, anything between as V.
     SearchTable::Hit hit;
     if (useTable) {
+        int elo = lo, ehi = hi;  // narrowed by the splits' bounds
+        if (!narrowWindow(c, elo, ehi)) return elo;
         hit = c.table->probe(key);
         if (hit.bound == SearchTable::Exact) return hit.value;
-        if (hit.bound == SearchTable::AtLeast && hit.value >= hi) return hi;
-        if (hit.bound == SearchTable::AtMost && hit.value <= lo) return lo;
+        if (hit.bound == SearchTable::AtLeast && hit.value >= ehi) return ehi;
+        if (hit.bound == SearchTable::AtMost && hit.value <= elo) return elo;
     }
     // the table's move first, else the board's hint
     const uint16_t first = !anyOrder ? NoMove : hit.move != NoMove ? hit.move : c.table->hint(hint);
@@ -524,6 +539,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     if (!inStages && first != NoMove) hashMoveFirst(l, first);
     auto order = inStages ? Picker<N, W>::inStages(c, l, ply, first) : Picker<N, W>::whole(c, l);
     const int r = expand<N, W>(c, ply, lo, hi, l, order, bestMove);
+    if (!narrowWindow(c, lo, hi)) return r;  // kept as the bounds now stand
     keepResult(c, ply, lo, hi, r, bestMove, hint, useTable ? &key : nullptr);
     return r;
 }
@@ -576,16 +592,31 @@ void splitWork(Ctx<N>& c, SplitPoint<N>& sp) {
         const int i = sp.next.fetch_add(1);
         if (i >= sp.n) return;
         const FastMove& m = sp.moves[sp.order[i]];
+        // the node's window, narrowed by the splits above it
+        int lo = sp.lo, hi = sp.hi;
+        if (!narrowWindow(sp.boundParent, sp.shift, lo, hi)) {
+            sp.stop.store(true);  // the node matters to none of the splits above
+            return;
+        }
         int cl, ch;
-        childWindow<W>(sp.lo, sp.hi, sp.best.load(std::memory_order_relaxed), false, cl, ch);
+        childWindow<W>(lo, hi, sp.best.load(std::memory_order_relaxed), false, cl, ch);
         const i16 saved = c.g.position.score;
         applyDeep(c, m, sp.ply);
         const int r = scoreApplied<N, W>(c, m, sp.ply + 1, cl, ch);
         undo(c, m, saved, sp.ply);
         if (stopped(&sp)) return;  // r may be anything
+        lo = sp.lo, hi = sp.hi;
+        if (!narrowWindow(sp.boundParent, sp.shift, lo, hi)) {
+            sp.stop.store(true);
+            return;
+        }
+        childWindow<W>(lo, hi, sp.best.load(std::memory_order_relaxed), false, cl, ch);
         if (W ? r >= ch : r <= cl) {
             std::lock_guard<std::mutex> lock(sp.m);
-            if (!sp.cut) sp.bestMove = m.packed;
+            if (!sp.cut) {
+                sp.bestMove = m.packed;
+                sp.cutAt = W ? ch : cl;
+            }
             sp.cut = true;
             sp.stop.store(true);
             remember(c, m, sp.ply);
@@ -618,6 +649,7 @@ template <int N, bool W>
                                               const FastMove& m, int best, uint16_t& bestMove) {
     SplitPoint<N> sp;
     sp.parent = c.split;
+    sp.boundParent = c.bounds;
     sp.work = &splitWork<N, W>;
     sp.position = c.g.position;
     sp.hash = c.hash;
@@ -626,6 +658,8 @@ template <int N, bool W>
     sp.depth = c.depth;
     sp.salt = c.salt;
     sp.margin = c.margin;
+    sp.white = W;
+    sp.shift = c.shift;
     sp.count = c.g.engine.ply2MoveCount;
     sp.ply = ply;
     sp.lo = lo;
@@ -636,7 +670,7 @@ template <int N, bool W>
     for (const FastMove* rest = &m; rest; rest = order.next()) sp.order[sp.n++] = static_cast<uint16_t>(rest - l.m);
     shareNode(c, sp);
     bestMove = sp.bestMove;
-    if (sp.cut) return W ? hi : lo;
+    if (sp.cut) return sp.cutAt;
     return sp.best.load();
 }
 
@@ -687,17 +721,24 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, Picker<N, W>& order,
         }
         const bool firstMove = first;
         first = false;
+        int elo = lo, ehi = hi;  // narrowed by the splits' bounds
+        if (!narrowWindow(c, elo, ehi)) return elo;
         int cl, ch;
-        childWindow<W>(lo, hi, best, atPly1 && !someDoNotLose, cl, ch);
+        childWindow<W>(elo, ehi, best, atPly1 && !someDoNotLose, cl, ch);
         const i16 saved = c.g.position.score;
         applyDeep(c, m, ply);
         const int r = scoreApplied<N, W>(c, m, ply + 1, cl, ch);
         undo(c, m, saved, ply);
+        if (c.bounds) {  // the child judged by the bounds as they stand now
+            elo = lo, ehi = hi;
+            if (!narrowWindow(c, elo, ehi)) return elo;
+            childWindow<W>(elo, ehi, best, atPly1 && !someDoNotLose, cl, ch);
+        }
         if (W ? r >= ch : r <= cl) {
             remember(c, m, ply);
             bestMove = m.packed;
             st.cut(ply, firstMove);
-            return W ? hi : lo;
+            return W ? ehi : elo;
         }
         if (W ? r > cl : r < ch) {
             if (W ? r >= -KingLostScore : r <= KingLostScore) someDoNotLose = true;
@@ -706,9 +747,9 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, Picker<N, W>& order,
                 bestMove = m.packed;
             }
         }
-        if (W ? best >= hi : best <= lo) {
+        if (W ? best >= ehi : best <= elo) {
             st.cut(ply, firstMove);
-            return W ? hi : lo;
+            return W ? ehi : elo;
         }
     }
     if (atPly1 && !someDoNotLose && stalematedAtPly1<N, W>(c, l)) return 0;

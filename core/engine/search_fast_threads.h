@@ -1,11 +1,15 @@
 // The fast search's threads: split points (a node whose moves several
 // threads search), the pool of open splits, how a thread joins and helps one
-// and how the owner shares its node, and the helper threads of one search.
+// and how the owner shares its node, and the helper threads kept between
+// searches.
 // What a split's threads do with its moves is the node search's
 // (search_fast_node.h). Included by the fast search only.
 #pragma once
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -18,10 +22,14 @@ namespace kivo::fast {
 // A node whose moves after the first are searched by several threads: the
 // owner and the helpers that join it take the moves one at a time in the
 // node's search order. A move that cuts stops the node and everything
-// below it (a stopped search's results are never used nor stored).
+// below it (a stopped search's results are never used nor stored). The
+// node's best so far bounds every node below it (see narrowWindow). What
+// every thread reads at each node (stop, best) lies on lines of its own,
+// away from what the threads write as they take moves.
 template <int N>
 struct SplitPoint {
-    SplitPoint* parent = nullptr;  // the split the owner works under
+    SplitPoint* parent = nullptr;       // the split the owner works under
+    SplitPoint* boundParent = nullptr;  // the split whose bounds the owner's node had, if any
     void (*work)(Ctx<N>&, SplitPoint&) = nullptr;
     Position position;
     uint64_t hash = 0;
@@ -31,18 +39,67 @@ struct SplitPoint {
     int depth = 0;
     uint64_t salt = 0;
     bool margin = false;
-    i16 count = 0;  // the ply-2 count at the node
+    bool white = false;  // the side to move at the node
+    int shift = 0;       // the owner's Ctx::shift at the node
+    i16 count = 0;       // the ply-2 count at the node
     int ply = 0, lo = 0, hi = 0;
     const FastMove* moves = nullptr;  // the owner's list
     uint16_t order[MaxMoves];         // the moves left, in search order
     int n = 0;
-    std::atomic<int> next{0};
-    std::atomic<int> helpers{0};
-    std::atomic<bool> stop{false};
-    std::atomic<int> best{0};  // written under m
+    alignas(64) std::atomic<bool> stop{false};
+    alignas(64) std::atomic<int> best{0};  // written under m; only ever improves
     std::mutex m;
     uint16_t bestMove = NoMove;
     bool cut = false;
+    int cutAt = 0;  // the bound the first cut proved
+    alignas(64) std::atomic<int> next{0};
+    std::atomic<int> helpers{0};
+};
+
+// Narrows the window (lo, hi) of a node below split s, whose values lie
+// shift - s->shift above the split's (the pawn captures' adjustments on the
+// way down), by the best of s and of every split above it whose bounds it
+// has: a White split's best is a lower bound of every node below it that
+// matters to it (a Black split's an upper one). False when nothing is left
+// of the window: the node matters to none of them.
+//
+// Why the narrowed windows keep every decision: a split's best only ever
+// improves, and a node re-reads the bounds after each child returns and
+// before it keeps or returns anything. A child's result r, with L and H the
+// bounds it read last, says V <= L when r <= L, V >= H when r >= H and is
+// V otherwise; the parent's later bounds L' >= L and H' <= H keep that true
+// (L < r <= L' means r = V <= L'). So each node judges its children by the
+// window as it stands when they return, and a result on the near side of a
+// bound is stored in the table as the bound it is. A node whose window is
+// empty returns at once and keeps nothing: a node above it has passed the
+// bound of a split, and judges its result whatever it is. Nodes that must
+// search in the generation order, and the tests at the 16-bit edge, search
+// without the bounds (Ctx::bounds cleared); their results are as valid.
+template <int N>
+inline bool narrowWindow(const SplitPoint<N>* s, int shift, int& lo, int& hi) {
+    for (; s; s = s->boundParent) {
+        const int v = s->best.load(std::memory_order_relaxed) + (shift - s->shift);
+        if (s->white) lo = std::max(lo, v);
+        else hi = std::min(hi, v);
+    }
+    return lo < hi;
+}
+
+// A context's window narrowed by the bounds it has (unchanged without).
+template <int N>
+[[gnu::always_inline]] inline bool narrowWindow(const Ctx<N>& c, int& lo, int& hi) {
+    return !c.bounds || narrowWindow(c.bounds, c.shift, lo, hi);
+}
+
+// The bounds cleared for the span of a scope.
+template <int N>
+struct WithoutBounds {
+    Ctx<N>& c;
+    SplitPoint<N>* const kept;
+    explicit WithoutBounds(Ctx<N>& ctx) : c(ctx), kept(ctx.bounds) { c.bounds = nullptr; }
+    ~WithoutBounds() { c.bounds = kept; }
+    WithoutBounds(const WithoutBounds&) = delete;
+    WithoutBounds& operator=(const WithoutBounds&) = delete;
 };
 
 // The threads of one parallel search: the open split points and how many
@@ -98,6 +155,8 @@ void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     const uint64_t salt = c.salt;
     const bool margin = c.margin;
     SplitPoint<N>* split = c.split;
+    SplitPoint<N>* bounds = c.bounds;
+    const int shift = c.shift;
     c.depth = sp.depth;
     c.salt = sp.salt;
     c.margin = sp.margin;
@@ -107,6 +166,8 @@ void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     c.occ[1] = sp.occ[1];
     c.g.engine.ply2MoveCount = sp.count;
     c.split = &sp;
+    c.bounds = &sp;
+    c.shift = sp.shift;
     sp.work(c, sp);
     c.g.position = position;
     c.hash = hash;
@@ -117,6 +178,8 @@ void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     c.salt = salt;
     c.margin = margin;
     c.split = split;
+    c.bounds = bounds;
+    c.shift = shift;
     sp.helpers.fetch_sub(1);
 }
 
@@ -131,7 +194,9 @@ void shareNode(Ctx<N>& c, SplitPoint<N>& sp) {
         pool.openCount.store(static_cast<int>(pool.open.size()), std::memory_order_relaxed);
     }
     c.split = &sp;
+    c.bounds = &sp;
     sp.work(c, sp);
+    c.bounds = sp.boundParent;
     {
         std::lock_guard<std::mutex> lock(pool.m);
         pool.open.erase(std::find(pool.open.begin(), pool.open.end(), &sp));
@@ -155,10 +220,131 @@ struct IdleMark {
     }
 };
 
+// The helper threads, started once and kept between searches: a crew of
+// threads parked on a condition variable runs one task at a time, f(0) to
+// f(count - 1) each on a thread of its own (as many as the system gives:
+// the ones there do the work). Searches running at the same time (a tool
+// searching on several threads of its own) each take a crew of their own;
+// the crews end with the program.
+class HelperCrew {
+public:
+    HelperCrew() = default;
+    HelperCrew(const HelperCrew&) = delete;
+    HelperCrew& operator=(const HelperCrew&) = delete;
+
+    // Wakes count threads (starting the ones missing) for the task; returns
+    // at once.
+    void run(int count, std::function<void(int)> f) {
+        while (static_cast<int>(threads_.size()) < count) {
+            try {
+                const int t = static_cast<int>(threads_.size());
+                threads_.emplace_back([this, t] { loop(t); });
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            task_ = std::move(f);
+            ending_.store(false);
+            wanted_ = std::min(count, static_cast<int>(threads_.size()));
+            running_ = wanted_;
+            ++round_;
+        }
+        wake_.notify_all();
+    }
+    // Raised by finish(): the task's threads leave it.
+    bool ending() const { return ending_.load(); }
+    // Raises ending() and waits until every thread of the task has left it.
+    void finish() {
+        ending_.store(true);
+        std::unique_lock<std::mutex> lock(m_);
+        done_.wait(lock, [this] { return running_ == 0; });
+        task_ = nullptr;
+    }
+    // Ends the threads: joined when idle, else (a search still running as
+    // the program ends) left to the end of the process.
+    void close(bool idle) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            closing_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) {
+            if (!t.joinable()) continue;
+            if (idle) t.join();
+            else t.detach();
+        }
+    }
+
+private:
+    void loop(int t) {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            wake_.wait(lock, [&] { return closing_ || (round_ != seen && t < wanted_); });
+            if (closing_) return;
+            seen = round_;
+            lock.unlock();
+            task_(t);
+            lock.lock();
+            if (--running_ == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> threads_;
+    std::function<void(int)> task_;
+    std::atomic<bool> ending_{false};
+    uint64_t round_ = 0;  // raised by every task
+    int wanted_ = 0;      // threads 0 .. wanted_ - 1 run the task
+    int running_ = 0;     // of them, the ones still in it
+    bool closing_ = false;
+};
+
+// The program's crews: a search takes a free one (or a new one) and gives it
+// back at its end; at exit every crew's threads end.
+class HelperCrews {
+public:
+    static HelperCrews& all() {
+        static HelperCrews crews;
+        return crews;
+    }
+    HelperCrew* take() {
+        std::lock_guard<std::mutex> lock(m_);
+        if (free_.empty()) {
+            crews_.push_back(std::make_unique<HelperCrew>());
+            return crews_.back().get();
+        }
+        HelperCrew* crew = free_.back();
+        free_.pop_back();
+        return crew;
+    }
+    void give(HelperCrew* crew) {
+        std::lock_guard<std::mutex> lock(m_);
+        free_.push_back(crew);
+    }
+    ~HelperCrews() {
+        std::lock_guard<std::mutex> lock(m_);
+        for (auto& crew : crews_) {
+            const bool idle = std::find(free_.begin(), free_.end(), crew.get()) != free_.end();
+            crew->close(idle);
+            if (!idle) crew.release();  // its threads still use it
+        }
+    }
+
+private:
+    HelperCrews() = default;
+    std::mutex m_;
+    std::vector<std::unique_ptr<HelperCrew>> crews_;
+    std::vector<HelperCrew*> free_;
+};
+
 // Helper threads for the span of a scope: start(count, f) runs f(0) to
-// f(count - 1), each on a thread of its own (as many as the system gives:
-// the ones there do the work); end() raises ending() for them and joins
-// them, and so does the destructor, however the scope ends.
+// f(count - 1) on the threads of a crew taken for the scope; end() raises
+// ending() for them and waits until they have left f, and so does the
+// destructor, however the scope ends; the crew then parks for the next.
 class HelperThreads {
 public:
     HelperThreads() = default;
@@ -168,22 +354,20 @@ public:
 
     template <class F>
     void start(int count, F f) {
-        try {
-            for (int t = 0; t < count; ++t) threads_.emplace_back(f, t);
-        } catch (const std::system_error&) {
-            // no more threads to be had
-        }
+        if (count <= 0) return;
+        crew_ = HelperCrews::all().take();
+        crew_->run(count, std::function<void(int)>(std::move(f)));
     }
-    bool ending() const { return ending_.load(); }
+    bool ending() const { return crew_ && crew_->ending(); }
     void end() {
-        ending_.store(true);
-        for (std::thread& t : threads_)
-            if (t.joinable()) t.join();
+        if (!crew_) return;
+        crew_->finish();
+        HelperCrews::all().give(crew_);
+        crew_ = nullptr;
     }
 
 private:
-    std::atomic<bool> ending_{false};
-    std::vector<std::thread> threads_;
+    HelperCrew* crew_ = nullptr;
 };
 
 }  // namespace kivo::fast

@@ -56,6 +56,7 @@ TEST(FastSearchDiff, TheThreadedRootAgreesOnAnyNumberOfThreads) {
             o.deepEvery = 0;
             o.seed = 977 + static_cast<uint32_t>(threads);
             o.searchThreads = threads;
+            o.jobs = 3;  // searches at the same time, each with helpers of its own
             const DiffResult r = runSearchDiff(o);
             EXPECT_EQ(r.mismatches, 0) << rules->programName << ", " << threads << " threads\n"
                                        << (r.reports.empty() ? "" : r.reports[0]);
