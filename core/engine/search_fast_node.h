@@ -464,7 +464,7 @@ template <int N>
 [[gnu::always_inline]] inline void keepResult(Ctx<N>& c, int ply, int lo, int hi, int r, uint16_t bestMove,
                                               uint64_t hint, const uint64_t* key) {
     if (c.split && stopped(c.split)) return;
-    if (searchHalted(c.g.settings.search)) return;
+    if (searchHalted(c.g)) return;
     if (bestMove != NoMove) c.table->keepHint(hint, bestMove);
     if (!key) return;
     if (r <= lo) c.table->store(*key, lo, SearchTable::AtMost, bestMove, c.depth - ply);
@@ -481,7 +481,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     checkOccupancy(c);
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     if (c.split && stopped(c.split)) return lo;  // nobody reads it
-    if (searchHalted(c.g.settings.search)) return lo;  // a cut search: nobody reads it
+    if (searchHalted(c.g)) return lo;  // a cut search: nobody reads it
     uint16_t bestMove = NoMove;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     if (c.bounds && !anyOrder) {  // searched in order with the window it has

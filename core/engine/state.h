@@ -28,6 +28,9 @@ struct SearchStats;  // what the fast search did, for the bench (search_fast.h)
 struct SearchStop {
     std::atomic<bool> requested{false};
     std::atomic<bool> cut{false};
+    // When not 0: a search (each of its threads) stops once it has tried
+    // this many moves, as if a stop had been requested.
+    uint64_t nodeLimit = 0;
 };
 
 // How the fast search may run: threads at the root and the size of its
@@ -154,6 +157,17 @@ struct GameState {
 // A state for the given rules with the start position (if the program has a
 // fixed one) as the current position and its king squares set.
 void initGameState(GameState& g, const VariantRules& rules, Platform* platform);
+
+// Whether the search of g is to stop: a stop requested, or its moves tried
+// past the stop's node limit. A search that sees it reports the cut.
+inline bool searchHalted(const GameState& g) {
+    SearchStop* stop = g.settings.search.stop;
+    if (stop && stop->nodeLimit != 0 && g.engine.movesTried >= stop->nodeLimit) {
+        stop->cut.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    return searchHalted(g.settings.search);
+}
 
 // Appends the move's four digits (fromFile, fromRank, toFile, toRank) to the
 // game record while it is shorter than 252 characters, and the move with the

@@ -22,7 +22,7 @@ struct SearchRequest {
     int maxDepth = 1;           // the deepest iteration
     bool infinite = false;      // the answer waits for stop() or release()
     long long deadlineMs = -1;  // from the start; -1: none
-    uint64_t nodes = 0;         // no further iteration once this many; 0: no limit
+    uint64_t nodes = 0;         // the search stops at this many (the first depth always ends); 0: no limit
     std::vector<Move> searchMoves;  // the root moves to search; empty: all
 };
 

@@ -141,7 +141,7 @@ Outcome searchNode(GameState& g, bool white, Move& out, i16 ply, Entry entry) {
     node.ply = ply;
     node.bestScore = white ? wrap16(-StartBest) : StartBest;
     if (leaf || ply > g.searchDepth) return {p.score, false};
-    if (searchHalted(g.settings.search)) return {p.score, false};  // a cut search: nobody reads it
+    if (searchHalted(g)) return {p.score, false};  // a cut search: nobody reads it
 
     const uint64_t movesBefore = g.engine.movesTried;
     if (white) {

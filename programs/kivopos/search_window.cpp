@@ -139,7 +139,7 @@ template <bool W>
 int Searcher::node(int ply, int lo, int hi) {
     Position& p = g.position;
     if (std::abs(p.score) >= KingLostScore || ply > g.searchDepth) return p.score;
-    if (searchHalted(g.settings.search)) return p.score;
+    if (searchHalted(g)) return p.score;
     const bool decides = ply == 1 || testsForMate(g, wrap16(ply));
     // Children must be known exactly beyond this edge: where a king is won
     // (the scan stops) or, at a deciding node, where every move loses.
@@ -266,7 +266,7 @@ int threadCount(const GameState& g) {
 
 template <bool W>
 i16 searchRoot(GameState& g, Move& out) {
-    if (searchHalted(g.settings.search)) return g.position.score;
+    if (searchHalted(g)) return g.position.score;
     Root<W> root;
     {
         MoveList l;

@@ -152,6 +152,32 @@ TEST(EngineUci, SearchesAtTheDepthTheProgramWould) {
     }
 }
 
+// go nodes stops the search inside the depth that reaches the count: no
+// line reports more nodes than asked (the first depth always finishes), the
+// answer is a legal move, and the same count gives the same answer.
+TEST(EngineUci, GoNodesStopsWithinTheDepth) {
+    const std::regex re("^info depth (\\d+) .* nodes (\\d+) ");
+    std::string answers[2];
+    for (std::string& answer : answers) {
+        EngineRun run(talmiroRules());
+        run.send("uci\nsetoption name Level value 9\nsetoption name Seed value 7\nposition startpos\ngo nodes 20000\n");
+        answer = run.expect("^bestmove ");
+        uint64_t most = 0;
+        int depth = 0;
+        std::smatch m;
+        for (const std::string& l : run.all())
+            if (std::regex_search(l, m, re)) {
+                depth = std::max(depth, std::stoi(m[1]));
+                most = std::max<uint64_t>(most, std::stoull(m[2]));
+            }
+        EXPECT_GE(depth, 2);
+        EXPECT_LT(depth, 9);
+        EXPECT_LE(most, 20000u);
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_NE(answers[0], "bestmove 0000");
+}
+
 // As in the game, a mate score lowers the next search by one: KIVO at level
 // 5 sees itself mated (Kb8 and Rh8) at depth 5, and after its move and the
 // GUI's reply searches at depth 4.
