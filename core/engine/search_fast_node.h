@@ -312,9 +312,93 @@ struct FirstMoveSink {
     }
 };
 
+// The scoring piece by piece of a node above the leaves: each move's value
+// (the leaf's side is the other one), the best, and the moves scored.
+template <int N, bool W>
+struct PieceByPiece {
+    static constexpr uint64_t edgeFiles = [] {
+        uint64_t b = 0;
+        for (int r = 1; r <= N; ++r) b |= (1ULL << bitOf<N>(1, r)) | (1ULL << bitOf<N>(N, r));
+        return b;
+    }();
+    Ctx<N>& c;
+    const Position& p;
+    int ply, lo, hi;
+    int word = p.score;
+    i16 bias = W ? wrap16(c.rules.blackLeafWeight * c.g.engine.ply2MoveCount)
+                 : wrap16(c.rules.whiteLeafWeight * c.g.engine.ply2MoveCount);
+    uint64_t enemy = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
+    int best = W ? -NoMoveScore : NoMoveScore;
+    uint64_t scored = 0;
+
+    [[gnu::always_inline]] int value(i16 kind, int to, i16 target) const {
+        const Geometry<N>& G = GeometryOf<N>;
+        const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, G.file[to], G.rank[to], target, ply));
+        return W ? wrap16(w - bias) : wrap16(w + bias);
+    }
+    // Keeps the value of `moves` moves that score the same; true at a cut.
+    [[gnu::always_inline]] bool take(int v, int moves) {
+        if (W ? v >= hi : v <= lo) {
+            ++scored;
+            return true;
+        }
+        scored += static_cast<uint64_t>(moves);
+        if (W ? v > best : v < best) best = v;
+        return false;
+    }
+    // The squares the piece attacks.
+    [[gnu::always_inline]] uint64_t reach(i16 kind, int sq) const {
+        const Geometry<N>& G = GeometryOf<N>;
+        if (kind == PawnCode) return G.pawnCaptureBits[W ? 0 : 1][sq];
+        if (kind == c.knight) return G.knightBits[sq];
+        if (kind == KingCode) return G.kingBits[sq];
+        constexpr const Ray* bishopRays = W ? WhiteBishopRays : BlackBishopRays;
+        uint64_t r = 0;
+        if (kind != c.bishop)
+            for (const Ray d : RookRays) r |= rayReach<N>(sq, d, all);
+        if (kind != RookCode)
+            for (int k = 0; k < 4; ++k) r |= rayReach<N>(sq, bishopRays[k], all);
+        return r;
+    }
+    // A pawn's steps ahead, one and (from its start rank) two; true at a cut.
+    [[gnu::always_inline]] bool pawnSteps(int f, int r) {
+        const int next = r + (W ? 1 : -1);
+        if (next < 1 || next > N) return false;
+        const int step = bitOf<N>(f, next);
+        if (all >> step & 1) return false;
+        if (take(value(PawnCode, step, 0), 1)) return true;
+        const int two = r + (W ? 2 : -2);
+        return c.rules.pawnDoubleStep && r == (W ? c.rules.whitePawnStartRank : c.rules.blackPawnStartRank) &&
+               two >= 1 && two <= N && !(all >> bitOf<N>(f, two) & 1) && take(value(PawnCode, bitOf<N>(f, two), 0), 1);
+    }
+    // The piece on sq: its captures one by one, then its quiet moves at once
+    // (a knight's on the edge files and off them apart); true at a cut.
+    [[gnu::always_inline]] bool piece(int sq) {
+        const Geometry<N>& G = GeometryOf<N>;
+        const int f = G.file[sq], r = G.rank[sq];
+        const i16 code = p.at(f, r);
+        const i16 kind = W ? code : wrap16(-code);
+        const uint64_t attacked = reach(kind, sq);
+        for (uint64_t targets = attacked & enemy; targets; targets &= targets - 1) {
+            const int t = __builtin_ctzll(targets);
+            int v = value(kind, t, p.at(G.file[t], G.rank[t]));
+            if (kind == PawnCode) v = wrap16(v + pawnAdjust<N, W>(p, f, r, G.file[t]));
+            if (take(v, 1)) return true;
+        }
+        if (kind == PawnCode) return pawnSteps(f, r);
+        const uint64_t quiet = attacked & ~all;
+        if (!quiet) return false;
+        if (kind == c.knight) {
+            const uint64_t inner = quiet & ~edgeFiles, edge = quiet & edgeFiles;
+            if (inner && take(value(kind, __builtin_ctzll(inner), 0), squareCount(inner))) return true;
+            return edge && take(value(kind, __builtin_ctzll(edge), 0), squareCount(edge));
+        }
+        return take(value(kind, __builtin_ctzll(quiet), 0), squareCount(quiet));
+    }
+};
+
 template <int N, bool W>
 int frontierAnyOrder(Ctx<N>& c, int ply, int lo, int hi) {
-    const Geometry<N>& G = GeometryOf<N>;
     const Position& p = c.g.position;
     {
         FirstMoveSink<N, W> first{{c, p, ply, lo, hi, true, p.score, c.g.engine.ply2MoveCount}};
@@ -326,96 +410,22 @@ int frontierAnyOrder(Ctx<N>& c, int ply, int lo, int hi) {
             return W ? hi : lo;
         }
     }
-    const uint64_t enemy = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
-    const int word = p.score;
-    const int n = c.g.engine.ply2MoveCount;
-    const i16 bias = W ? wrap16(c.rules.blackLeafWeight * n) : wrap16(c.rules.whiteLeafWeight * n);
-    int best = W ? -NoMoveScore : NoMoveScore;
-    uint64_t scored = 0;
-    // the leaf's side is the other one
-    auto value = [&](i16 kind, int to, i16 target) -> int {
-        const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, G.file[to], G.rank[to], target, ply));
-        return W ? wrap16(w - bias) : wrap16(w + bias);
-    };
-    // true at a cut
-    auto take = [&](int v, int moves) {
-        if (W ? v >= hi : v <= lo) {
-            ++scored;
-            return true;
-        }
-        scored += static_cast<uint64_t>(moves);
-        if (W ? v > best : v < best) best = v;
-        return false;
-    };
-    constexpr const Ray* bishopRays = W ? WhiteBishopRays : BlackBishopRays;
-    constexpr uint64_t edgeFiles = [] {
-        uint64_t b = 0;
-        for (int r = 1; r <= N; ++r) b |= (1ULL << bitOf<N>(1, r)) | (1ULL << bitOf<N>(N, r));
-        return b;
-    }();
+    PieceByPiece<N, W> s{c, p, ply, lo, hi};
     bool cut = false;
-    for (uint64_t order = scanOrder<N, W>(c.occ[W ? 0 : 1]); order && !cut; order &= order - 1) {
-        const int sq = scanSquare<N, W>(__builtin_ctzll(order));
-        const int f = G.file[sq], r = G.rank[sq];
-        const i16 code = p.at(f, r);
-        const i16 kind = W ? code : wrap16(-code);
-        uint64_t reach;
-        if (kind == PawnCode) {
-            reach = G.pawnCaptureBits[W ? 0 : 1][sq];
-        } else if (kind == c.knight) {
-            reach = G.knightBits[sq];
-        } else if (kind == KingCode) {
-            reach = G.kingBits[sq];
-        } else {
-            reach = 0;
-            if (kind != c.bishop)
-                for (const Ray d : RookRays) reach |= rayReach<N>(sq, d, all);
-            if (kind != RookCode)
-                for (int k = 0; k < 4; ++k) reach |= rayReach<N>(sq, bishopRays[k], all);
+    for (uint64_t order = scanOrder<N, W>(c.occ[W ? 0 : 1]); order; order &= order - 1) {
+        if (s.piece(scanSquare<N, W>(__builtin_ctzll(order)))) {
+            cut = true;
+            break;
         }
-        for (uint64_t targets = reach & enemy; targets; targets &= targets - 1) {
-            const int t = __builtin_ctzll(targets);
-            int v = value(kind, t, p.at(G.file[t], G.rank[t]));
-            if (kind == PawnCode) v = wrap16(v + pawnAdjust<N, W>(p, f, r, G.file[t]));
-            if (take(v, 1)) {
-                cut = true;
-                break;
-            }
-        }
-        if (cut) break;
-        if (kind == PawnCode) {
-            const int next = r + (W ? 1 : -1);
-            if (next < 1 || next > N) continue;
-            const int step = bitOf<N>(f, next);
-            if (all >> step & 1) continue;
-            if (take(value(kind, step, 0), 1)) {
-                cut = true;
-                break;
-            }
-            const int two = r + (W ? 2 : -2);
-            if (c.rules.pawnDoubleStep && r == (W ? c.rules.whitePawnStartRank : c.rules.blackPawnStartRank) &&
-                two >= 1 && two <= N && !(all >> bitOf<N>(f, two) & 1) && take(value(kind, bitOf<N>(f, two), 0), 1))
-                cut = true;
-            continue;
-        }
-        const uint64_t quiet = reach & ~all;
-        if (!quiet) continue;
-        if (kind == c.knight) {
-            const uint64_t inner = quiet & ~edgeFiles, edge = quiet & edgeFiles;
-            if (inner && take(value(kind, __builtin_ctzll(inner), 0), squareCount(inner))) cut = true;
-            else if (edge && take(value(kind, __builtin_ctzll(edge), 0), squareCount(edge))) cut = true;
-            continue;
-        }
-        if (take(value(kind, __builtin_ctzll(quiet), 0), squareCount(quiet))) cut = true;
     }
-    c.g.engine.movesTried += scored;
+    c.g.engine.movesTried += s.scored;
     if (cut) {
         ++c.stats.nodes[ply];
-        c.stats.cut(ply, scored == 1);
+        c.stats.cut(ply, s.scored == 1);
         return W ? hi : lo;
     }
-    c.stats.list(ply, static_cast<int>(scored));
-    return best;
+    c.stats.list(ply, static_cast<int>(s.scored));
+    return s.best;
 }
 
 // The node in the generation order, one move after the other.
@@ -476,6 +486,23 @@ template <int N>
 // the leaves score in place; a window reaching past a won king searches in
 // the generation order, any other in the picker's; from ply 2 to two plies
 // above the leaves the table answers or keeps the result.
+// The table's entry for the node at key, against the window narrowed by the
+// splits' bounds: true when it settles the node (its value in r); hit keeps
+// the entry's move either way.
+template <int N>
+[[gnu::always_inline]] inline bool answeredByTable(Ctx<N>& c, uint64_t key, int lo, int hi, SearchTable::Hit& hit,
+                                                   int& r) {
+    if (!narrowWindow(c, lo, hi)) {
+        r = lo;
+        return true;
+    }
+    hit = c.table->probe(key);
+    r = hit.bound == SearchTable::AtLeast ? hi : lo;
+    if (hit.bound == SearchTable::Exact) r = hit.value;
+    return hit.bound == SearchTable::Exact || (hit.bound == SearchTable::AtLeast && hit.value >= hi) ||
+           (hit.bound == SearchTable::AtMost && hit.value <= lo);
+}
+
 template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
     checkOccupancy(c);
@@ -522,14 +549,8 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     // Bounds are kept as the window states them: a result r <= lo as
     // V <= lo, r >= hi as V >= hi, anything between as V.
     SearchTable::Hit hit;
-    if (useTable) {
-        int elo = lo, ehi = hi;  // narrowed by the splits' bounds
-        if (!narrowWindow(c, elo, ehi)) return elo;
-        hit = c.table->probe(key);
-        if (hit.bound == SearchTable::Exact) return hit.value;
-        if (hit.bound == SearchTable::AtLeast && hit.value >= ehi) return ehi;
-        if (hit.bound == SearchTable::AtMost && hit.value <= elo) return elo;
-    }
+    int answer;
+    if (useTable && answeredByTable(c, key, lo, hi, hit, answer)) return answer;
     // the table's move first, else the board's hint
     const uint16_t first = !anyOrder ? NoMove : hit.move != NoMove ? hit.move : c.table->hint(hint);
     if (anyOrder) {
