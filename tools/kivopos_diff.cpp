@@ -106,7 +106,8 @@ int compareWindowed(int argc, char** argv) {
     }
     std::mt19937 rng(seed);
     std::vector<testing::WindowedCase> cases;
-    for (long n = 0; n < shallow; ++n) cases.push_back(testing::randomCase(rng, static_cast<i16>(1 + n % 4), threads));
+    for (long n = 0; n < shallow; ++n)
+        cases.push_back(testing::randomCase(rng, static_cast<i16>(1 + n % 4), threads));
     for (long n = 0; n < deep; ++n) cases.push_back(testing::randomCase(rng, 5, threads));
     for (long n = 0; n < deepOpenings; ++n) cases.push_back(testing::randomCase(rng, 5, threads, 3, true));
     long positions[6] = {}, mates[6] = {}, stalemates[6] = {}, differ[6] = {};
@@ -123,11 +124,12 @@ int compareWindowed(int argc, char** argv) {
             if (full.score == (white ? -3000 : 3000)) ++stalemates[c.depth];
             if (full == windowed) continue;
             ++differ[c.depth];
-            std::printf("differ: %s depth %d threads %d half-moves %d word %d: full width %d %d%d-%d%d, windowed %d "
-                        "%d%d-%d%d\n",
-                        c.fen.c_str(), c.depth, c.threads, c.halfMoves, c.word, full.score, full.move.fromFile,
-                        full.move.fromRank, full.move.toFile, full.move.toRank, windowed.score,
-                        windowed.move.fromFile, windowed.move.fromRank, windowed.move.toFile, windowed.move.toRank);
+            std::printf(
+                "differ: %s depth %d threads %d half-moves %d word %d: full width %d %d%d-%d%d, windowed %d "
+                "%d%d-%d%d\n",
+                c.fen.c_str(), c.depth, c.threads, c.halfMoves, c.word, full.score, full.move.fromFile,
+                full.move.fromRank, full.move.toFile, full.move.toRank, windowed.score, windowed.move.fromFile,
+                windowed.move.fromRank, windowed.move.toFile, windowed.move.toRank);
         }
     };
     std::vector<std::thread> pool;
@@ -135,8 +137,8 @@ int compareWindowed(int argc, char** argv) {
     for (std::thread& t : pool) t.join();
     long total = 0;
     for (int d = 1; d <= 5; ++d) {
-        std::printf("depth %d: %ld positions, %ld differ; %ld mates found, %ld best moves that stalemate\n", d, positions[d],
-                    differ[d], mates[d], stalemates[d]);
+        std::printf("depth %d: %ld positions, %ld differ; %ld mates found, %ld best moves that stalemate\n", d,
+                    positions[d], differ[d], mates[d], stalemates[d]);
         total += differ[d];
     }
     std::printf("%ld differences\n", total);
@@ -195,6 +197,12 @@ int bench(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1 && !std::strcmp(argv[1], "--windowed")) return compareWindowed(argc, argv);
     if (argc > 1 && !std::strcmp(argv[1], "--bench")) return bench(argc, argv);
+    // the plain run: [N [SEED]], whole numbers
+    for (int i = 1; i < argc && i < 3; ++i)
+        if (argv[i][0] == '\0' || std::strspn(argv[i], "0123456789") != std::strlen(argv[i])) {
+            std::fprintf(stderr, "usage: kivopos-diff [N [SEED]] | --windowed [OPTIONS] | --bench [OPTIONS]\n");
+            return 2;
+        }
     const long count = argc > 1 ? std::atol(argv[1]) : 2000;
     std::mt19937 rng(argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 16u);
     long positions[6] = {}, agree[6] = {}, mateCount[6] = {}, fakeMates[6] = {}, missedMates[6] = {};
@@ -235,18 +243,20 @@ int main(int argc, char** argv) {
         const int before = why[depth].unexplained;
         testing::followDifference(g, white, 0, mended.score, literal.score, mateMoves(depth), why[depth]);
         if (why[depth].unexplained != before) {
-            std::printf("fault: %s depth %d: the searches differ (%d vs %d) where no stalemate or mate tells "
-                        "them apart\n",
-                        fen.c_str(), depth, mended.score, literal.score);
+            std::printf(
+                "fault: %s depth %d: the searches differ (%d vs %d) where no stalemate or mate tells "
+                "them apart\n",
+                fen.c_str(), depth, mended.score, literal.score);
             ++faults;
         }
     }
     for (int d = 2; d <= 5; ++d) {
-        std::printf("depth %d: %ld positions, %ld agree; the literal search: %ld key moves scored as mates that "
-                    "are none, %ld mates not seen; %d stalemates taken for mates and %d mates taken for "
-                    "stalemates where the searches part; %ld mates found\n",
-                    d, positions[d], agree[d], fakeMates[d], missedMates[d], why[d].stalematesAsMates,
-                    why[d].matesAsStalemates, mateCount[d]);
+        std::printf(
+            "depth %d: %ld positions, %ld agree; the literal search: %ld key moves scored as mates that "
+            "are none, %ld mates not seen; %d stalemates taken for mates and %d mates taken for "
+            "stalemates where the searches part; %ld mates found\n",
+            d, positions[d], agree[d], fakeMates[d], missedMates[d], why[d].stalematesAsMates,
+            why[d].matesAsStalemates, mateCount[d]);
     }
     std::printf("%d unexplained differences\n", faults);
     return faults ? 1 : 0;

@@ -32,10 +32,10 @@ struct SearchNode {
     i16 cursorRank = 0, cursorFile = 0;  // sliding cursor of rook, bishop, queen
     i16 pieceRank = 0, pieceFile = 0;    // the piece being expanded
     i16 bestScore = 0;
-    i16 savedEval = 0;                   // evaluation word before the move tried
+    i16 savedEval = 0;  // evaluation word before the move tried
     i16 moveScore = 0;
-    i16 savedTarget = 0;                 // code on the destination before the move
-    Move currentMove;                    // the move tried; the child writes its reply here
+    i16 savedTarget = 0;  // code on the destination before the move
+    Move currentMove;     // the move tried; the child writes its reply here
     Move bestMove;
     bool whiteToMove = true;
     i16 ply = 0;
@@ -74,6 +74,26 @@ constexpr bool isEnemy(i16 code) {
     return White ? code < 0 : code > 0;
 }
 
+}  // namespace gen
+
+// The pawn-structure term of a pawn capture from (f, r) to file tf, White's
+// view: +50 for each own pawn it leaves behind on file f (undoubling), -50
+// for each on file tf beside or behind its landing. It reads neither square
+// of the move, so it is the same before and after the move is applied.
+template <int N, bool White>
+inline int pawnCaptureStructure(const Position& p, int f, int r, int tf) {
+    const i16 pawn = White ? PawnCode : -PawnCode;
+    constexpr int ahead = White ? 1 : -1;
+    int s = 0;
+    if (p.at(f, r + ahead) == pawn) s += 50;
+    if (gen::onBoard<N>(f, r - ahead) && p.at(f, r - ahead) == pawn) s += 50;
+    if (p.at(tf, r) == pawn) s -= 50;
+    if (gen::onBoard<N>(tf, r - ahead) && p.at(tf, r - ahead) == pawn) s -= 50;
+    return White ? s : -s;
+}
+
+namespace gen {
+
 // Trying one move: apply, search the reply, (pawn captures: structure terms),
 // undo, keep it when strictly better.
 template <int N, class P, bool White, bool PawnCapture = false>
@@ -96,7 +116,7 @@ inline void tryMove(GameState& g, SearchNode& n, int toRank, int toFile, i16 own
         int s = 0;
         if (square<N, P>(g, f, r + ahead) == pawn) s += 50;  // undoubles file f
         if (onBoard<N>(f, r - ahead) && square<N, P>(g, f, r - ahead) == pawn) s += 50;
-        if (square<N, P>(g, toFile, r) == pawn) s -= 50;     // lands before its own pawns
+        if (square<N, P>(g, toFile, r) == pawn) s -= 50;  // lands before its own pawns
         if (onBoard<N>(toFile, r - ahead) && square<N, P>(g, toFile, r - ahead) == pawn) s -= 50;
         n.moveScore = wrap16(n.moveScore + (White ? s : -s));
     }
@@ -140,9 +160,8 @@ inline void slide(GameState& g, SearchNode& n, int dRank, int dFile, i16 own) {
 }
 
 inline constexpr int KnightOffsets[8][2] = {{2, 1},  {2, -1}, {-2, 1}, {-2, -1},
-                                             {-1, 2}, {1, 2},  {1, -2}, {-1, -2}};
-inline constexpr int KingOffsets[8][2] = {{0, -1},  {0, 1},  {-1, 0}, {1, 0},
-                                           {-1, -1}, {1, 1},  {-1, 1}, {1, -1}};
+                                            {-1, 2}, {1, 2},  {1, -2}, {-1, -2}};
+inline constexpr int KingOffsets[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
 inline constexpr int RookDirections[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 inline constexpr int WhiteBishopDirections[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 inline constexpr int BlackBishopDirections[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};

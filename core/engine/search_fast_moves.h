@@ -82,9 +82,11 @@ template <int N, bool W, Gen G, class Sink>
     const int f = B.file[s], r = B.rank[s], next = r + ahead;
     if (next < 1 || next > N) return true;
     if (G != Gen::Quiet) {
-        if (f > 1 && (enemy >> bitOf<N>(f - 1, next) & 1) && !sink.move(s, bitOf<N>(f - 1, next), code, p.at(f - 1, next)))
+        if (f > 1 && (enemy >> bitOf<N>(f - 1, next) & 1) &&
+            !sink.move(s, bitOf<N>(f - 1, next), code, p.at(f - 1, next)))
             return false;
-        if (f < N && (enemy >> bitOf<N>(f + 1, next) & 1) && !sink.move(s, bitOf<N>(f + 1, next), code, p.at(f + 1, next)))
+        if (f < N && (enemy >> bitOf<N>(f + 1, next) & 1) &&
+            !sink.move(s, bitOf<N>(f + 1, next), code, p.at(f + 1, next)))
             return false;
     }
     if (G == Gen::Captures) return true;
@@ -107,11 +109,13 @@ template <int N, bool W, Gen G = Gen::All, class Sink>
     constexpr const Ray* bishopRays = W ? WhiteBishopRays : BlackBishopRays;
     const i16 kind = W ? code : wrap16(-code);
     if (kind == PawnCode) return pawnMoves<N, W, G>(c, sink, s, code);
-    if (kind == c.knight) return jumpMoves<N, W, G>(c, sink, s, code, B.knight[s], B.knightCount[s], B.knightBits[s]);
+    if (kind == c.knight)
+        return jumpMoves<N, W, G>(c, sink, s, code, B.knight[s], B.knightCount[s], B.knightBits[s]);
     if (kind == RookCode) return slideMoves<N, W, G>(c, sink, s, code, RookRays, 4);
     if (kind == c.bishop) return slideMoves<N, W, G>(c, sink, s, code, bishopRays, 4);
     if (kind == KingCode) return jumpMoves<N, W, G>(c, sink, s, code, B.king[s], B.kingCount[s], B.kingBits[s]);
-    return slideMoves<N, W, G>(c, sink, s, code, RookRays, 4) && slideMoves<N, W, G>(c, sink, s, code, bishopRays, 4);
+    return slideMoves<N, W, G>(c, sink, s, code, RookRays, 4) &&
+           slideMoves<N, W, G>(c, sink, s, code, bishopRays, 4);
 }
 
 // The moves of side W on the board, in the reference's order: the pieces
@@ -334,9 +338,7 @@ private:
 
     bool nextStage() {
         switch (stage++) {
-            case 0:
-                appendIfThere(first, false);
-                return true;
+            case 0: appendIfThere(first, false); return true;
             case 1: {
                 const int from = l.n;
                 AppendSink<N> s{l, first};
@@ -359,8 +361,7 @@ private:
                 scanMoves<N, W, Gen::Quiet>(c, s);
                 return true;
             }
-            default:
-                return false;
+            default: return false;
         }
     }
 };
@@ -416,24 +417,11 @@ inline void undo(Ctx<N>& c, const FastMove& m, i16 savedWord, int ply) {
     p.at(m.toFile, m.toRank) = m.target;
 }
 
-// The pawn-structure adjustment of a pawn capture from (f, r) to file tf. It
-// reads none of the two squares of the move, so it is the same before and
-// after the move is applied.
-template <int N, bool W>
-inline int pawnAdjust(const Position& p, int f, int r, int tf) {
-    const i16 pawn = W ? PawnCode : -PawnCode;
-    constexpr int ahead = W ? 1 : -1;
-    int s = 0;
-    if (p.at(f, r + ahead) == pawn) s += 50;
-    if (gen::onBoard<N>(f, r - ahead) && p.at(f, r - ahead) == pawn) s += 50;
-    if (p.at(tf, r) == pawn) s -= 50;
-    if (gen::onBoard<N>(tf, r - ahead) && p.at(tf, r - ahead) == pawn) s -= 50;
-    return W ? s : -s;
-}
-
+// The pawn-structure adjustment of a pawn capture (the same before and
+// after the move is applied).
 template <int N, bool W>
 inline int pawnAdjust(const Position& p, const FastMove& m) {
-    return pawnAdjust<N, W>(p, m.fromFile, m.fromRank, m.toFile);
+    return pawnCaptureStructure<N, W>(p, m.fromFile, m.fromRank, m.toFile);
 }
 
 }  // namespace kivo::fast

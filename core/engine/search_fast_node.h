@@ -279,8 +279,10 @@ struct FrontierSink {
         const i16 w = wrap16(word + c.terms.template delta<N>(W, kind, tf, G.rank[to], target, ply));
         const int n = ply == 2 ? index : count;
         // the leaf's side is the other one
-        int v = W ? wrap16(w - wrap16(c.rules.blackLeafWeight * n)) : wrap16(w + wrap16(c.rules.whiteLeafWeight * n));
-        if (kind == PawnCode && target != 0) v = wrap16(v + pawnAdjust<N, W>(p, G.file[from], G.rank[from], tf));
+        int v = W ? wrap16(w - wrap16(c.rules.blackLeafWeight * n))
+                  : wrap16(w + wrap16(c.rules.whiteLeafWeight * n));
+        if (kind == PawnCode && target != 0)
+            v = wrap16(v + pawnCaptureStructure<N, W>(p, G.file[from], G.rank[from], tf));
         if (W ? v > best : v < best) best = v;
         if (W ? v >= hi : v <= lo) {
             cut = true;
@@ -369,7 +371,8 @@ struct PieceByPiece {
         if (take(value(PawnCode, step, 0), 1)) return true;
         const int two = r + (W ? 2 : -2);
         return c.rules.pawnDoubleStep && r == (W ? c.rules.whitePawnStartRank : c.rules.blackPawnStartRank) &&
-               two >= 1 && two <= N && !(all >> bitOf<N>(f, two) & 1) && take(value(PawnCode, bitOf<N>(f, two), 0), 1);
+               two >= 1 && two <= N && !(all >> bitOf<N>(f, two) & 1) &&
+               take(value(PawnCode, bitOf<N>(f, two), 0), 1);
     }
     // The piece on sq: its captures one by one, then its quiet moves at once
     // (a knight's on the edge files and off them apart); true at a cut.
@@ -382,7 +385,7 @@ struct PieceByPiece {
         for (uint64_t targets = attacked & enemy; targets; targets &= targets - 1) {
             const int t = __builtin_ctzll(targets);
             int v = value(kind, t, p.at(G.file[t], G.rank[t]));
-            if (kind == PawnCode) v = wrap16(v + pawnAdjust<N, W>(p, f, r, G.file[t]));
+            if (kind == PawnCode) v = wrap16(v + pawnCaptureStructure<N, W>(p, f, r, G.file[t]));
             if (take(v, 1)) return true;
         }
         if (kind == PawnCode) return pawnSteps(f, r);
@@ -508,7 +511,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     checkOccupancy(c);
     if (ply >= 2 && ply == c.depth) return frontier<N, W>(c, ply, lo, hi);
     if (c.split && stopped(c.split)) return lo;  // nobody reads it
-    if (searchHalted(c.g)) return lo;  // a cut search: nobody reads it
+    if (searchHalted(c.g)) return lo;            // a cut search: nobody reads it
     uint16_t bestMove = NoMove;
     const bool anyOrder = W ? hi <= PastKingLost : lo >= -PastKingLost;
     if (c.bounds && !anyOrder) {  // searched in order with the window it has
@@ -666,8 +669,9 @@ inline bool sharesRest(const Ctx<N>& c, int ply, bool anyOrder, bool someDoNotLo
 // (This and the stalemate test below compile into expand's own body, as the
 // rest of the node's loop does.)
 template <int N, bool W>
-[[gnu::always_inline]] inline int searchShared(Ctx<N>& c, int ply, int lo, int hi, const MoveList& l, Picker<N, W>& order,
-                                              const FastMove& m, int best, uint16_t& bestMove) {
+[[gnu::always_inline]] inline int searchShared(Ctx<N>& c, int ply, int lo, int hi, const MoveList& l,
+                                               Picker<N, W>& order, const FastMove& m, int best,
+                                               uint16_t& bestMove) {
     SplitPoint<N> sp;
     sp.parent = c.split;
     sp.boundParent = c.bounds;
@@ -688,7 +692,8 @@ template <int N, bool W>
     sp.moves = l.m;
     sp.best.store(best);
     sp.bestMove = bestMove;
-    for (const FastMove* rest = &m; rest; rest = order.next()) sp.order[sp.n++] = static_cast<uint16_t>(rest - l.m);
+    for (const FastMove* rest = &m; rest; rest = order.next())
+        sp.order[sp.n++] = static_cast<uint16_t>(rest - l.m);
     shareNode(c, sp);
     bestMove = sp.bestMove;
     if (sp.cut) return sp.cutAt;

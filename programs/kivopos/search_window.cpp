@@ -22,11 +22,11 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/engine/engine.h"
 #include "core/engine/generators.h"
+#include "core/engine/helper_threads.h"
 #include "programs/kivopos/kivopos.h"
 #include "programs/kivopos/search_parts.h"
 
@@ -77,20 +77,11 @@ void listMoves(GameState& g, MoveList& l, int ply) {
     g.engine.movesTried = tried;
 }
 
-// The pawn structure term of a pawn capture, White's view, as the
-// generators add it to the child's value.
+// The pawn structure term of a pawn capture, as the generators add it to
+// the child's value.
 template <bool W>
 int pawnStructure(const Position& p, Move m) {
-    const i16 pawn = W ? PawnCode : -PawnCode;
-    const int ahead = W ? 1 : -1;
-    const int r = m.fromRank, f = m.fromFile, to = m.toFile;
-    auto pawnAt = [&](int file, int rank) { return rank >= 1 && rank <= 8 && p.at(file, rank) == pawn; };
-    int s = 0;
-    if (pawnAt(f, r + ahead)) s += 50;
-    if (pawnAt(f, r - ahead)) s += 50;
-    if (pawnAt(to, r)) s -= 50;
-    if (pawnAt(to, r - ahead)) s -= 50;
-    return W ? s : -s;
+    return pawnCaptureStructure<8, W>(p, m.fromFile, m.fromRank, m.toFile);
 }
 
 struct Searcher {
@@ -182,7 +173,7 @@ int Searcher::node(int ply, int lo, int hi) {
 
 struct RootMove {
     Move move;
-    int shift = 0;  // a pawn capture's structure term: searched without a window
+    int shift = 0;          // a pawn capture's structure term: searched without a window
     int floor = -Infinite;  // searched above this (White's view, flipped for Black)
     int value = 0;
     bool done = false, skipped = false;
@@ -242,7 +233,8 @@ struct Root {
         Move bestMove{};
         for (size_t i = 0; i < moves.size(); ++i) {
             const RootMove& r = moves[i];
-            if (i > 0 && !sameSquare(r.move, moves[i - 1].move) && (W ? best > KingLostScore : best < -KingLostScore))
+            if (i > 0 && !sameSquare(r.move, moves[i - 1].move) &&
+                (W ? best > KingLostScore : best < -KingLostScore))
                 break;
             if (r.skipped || !exactValue(r)) continue;
             if (W ? r.value > best : r.value < best) {
@@ -274,16 +266,18 @@ i16 searchRoot(GameState& g, Move& out) {
         root.moves.resize(static_cast<size_t>(l.count));
         for (int i = 0; i < l.count; ++i) {
             root.moves[static_cast<size_t>(i)].move = l.moves[i];
-            root.moves[static_cast<size_t>(i)].shift = l.pawnCapture[i] ? pawnStructure<W>(g.position, l.moves[i]) : 0;
+            root.moves[static_cast<size_t>(i)].shift = l.pawnCapture[i] ? pawnStructure<W>(g.position, l.moves[i])
+                                                                        : 0;
         }
     }
     const int helpers = std::min(threadCount(g), static_cast<int>(root.moves.size())) - 1;
     const uint64_t triedBefore = g.engine.movesTried;
     std::vector<GameState> copies(static_cast<size_t>(std::max(helpers, 0)), g);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < helpers; ++t) threads.emplace_back([&root, &copies, t] { root.work(copies[t]); });
-    root.work(g);
-    for (std::thread& t : threads) t.join();
+    {
+        HelperThreads threads;  // the threads there take moves until none is left
+        threads.start(helpers, [&root, &copies](int t) { root.work(copies[static_cast<size_t>(t)]); });
+        root.work(g);
+    }
     for (const GameState& c : copies) g.engine.movesTried += c.engine.movesTried - triedBefore;
     return root.pick(out);
 }
