@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -66,6 +67,7 @@ SearchTable::SearchTable(int mb) {
 }
 
 void SearchTable::clear() {
+    awaitAhead(true);
     std::memset(words, 0, (mask + 1) * 8 * sizeof(uint64_t));
     std::memset(hints, 0, (hintMask + 1) * sizeof(uint64_t));
     mask = std::min(fullMask + 1, FirstBuckets) - 1;
@@ -73,6 +75,7 @@ void SearchTable::clear() {
 }
 
 void SearchTable::useWhole() {
+    awaitAhead(true);
     mask = fullMask;
     hintMask = fullHintMask;
     std::memset(words, 0, (mask + 1) * 8 * sizeof(uint64_t));
@@ -82,18 +85,61 @@ void SearchTable::useWhole() {
 void SearchTable::startSearch() {
     ++generation;
     if (mask == fullMask) return;
+    const int taken = takenOf256();
+    if (taken > 128) {
+        awaitAhead(false);
+        mask = mask * 2 + 1;
+        hintMask = hintsInUse() - 1;
+    } else if (taken > 64) {
+        touchAhead();
+    }
+}
+
+int SearchTable::takenOf256() const {
     // 64 buckets spread over the part in use
     const size_t stride = (mask + 1) / 64;
     int taken = 0;
     for (size_t b = 0; b <= mask; b += stride)
         for (int i = 0; i < 4; ++i) taken += words[b * 8 + 2 * i + 1] != 0;
-    if (taken * 2 > 64 * 4) {
-        mask = mask * 2 + 1;
-        hintMask = hintsInUse() - 1;
+    return taken;
+}
+
+void SearchTable::touchAhead() {
+#if defined(__linux__)
+    if (!mapped || aheadOfMask == mask) return;
+    awaitAhead(false);
+    aheadOfMask = mask;
+    // the buckets and the hints that mask * 2 + 1 puts in use; a write to
+    // each page (of zero, which they hold) makes the system hand it out now
+    const size_t buckets = mask + 1, nextBuckets = std::min(fullMask + 1, buckets * 2);
+    const size_t nextHints = std::min(fullHintMask + 1, nextBuckets * 8);
+    uint64_t* const from[2] = {words + buckets * 8, hints + hintsInUse()};
+    uint64_t* const to[2] = {words + nextBuckets * 8, hints + nextHints};
+    const auto touch = [this, from, to] {
+        constexpr size_t PageWords = 4096 / sizeof(uint64_t);
+        for (int part = 0; part < 2; ++part)
+            for (uint64_t* w = from[part]; w < to[part] && !stopAhead.load(std::memory_order_relaxed);
+                 w += PageWords)
+                save(*w, 0);
+    };
+    try {
+        ahead = std::thread(touch);
+    } catch (const std::system_error&) {
+        // no thread to be had: the searches touch the pages as they use them
     }
+#endif
+}
+
+void SearchTable::awaitAhead(bool stop) {
+    if (!ahead.joinable()) return;
+    stopAhead = stop;
+    ahead.join();
+    stopAhead = false;
+    if (stop) aheadOfMask = 0;  // some pages may be left: they are touched as they are used
 }
 
 SearchTable::~SearchTable() {
+    awaitAhead(true);
 #if defined(__linux__)
     if (mapped) {
         munmap(words, mapped);

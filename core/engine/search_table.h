@@ -7,7 +7,12 @@
 // The memory comes from the system as zero pages, which it hands out as they
 // are first touched; so that the resident memory grows with use and not with
 // the size asked for, the searches use the first megabyte of buckets at
-// first and twice as many each time half of those are taken.
+// first and twice as many each time half of those are taken. Taking a fresh
+// page from the system costs (tens of milliseconds for the last doubling of
+// a 64 MB table, a KIVO move's whole search ten times over), so once a
+// quarter is taken a thread of the table's own touches the pages of the next
+// doubling while the searches go on; the doubling waits for it, so when it
+// happens stays the same.
 //
 // Beside it the move hints: per board and side to move (nothing else), the
 // best move a node last found there. A hint only orders moves, so it may come
@@ -17,8 +22,10 @@
 // hints in use grow with the buckets in use, as many bytes of each.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 #include "core/engine/state.h"
 
@@ -83,6 +90,16 @@ struct SearchTable {
 private:
     // As many hints as words in the buckets in use (all of them at most).
     size_t hintsInUse() const { return std::min(fullHintMask + 1, (mask + 1) * 8); }
+    // The share of a sample of the buckets in use that is taken, in 256ths.
+    int takenOf256() const;
+    // Starts the thread that touches the pages the next doubling puts in
+    // use (once for each size in use); the waiting for it to end, or with
+    // stop, to end at once.
+    void touchAhead();
+    void awaitAhead(bool stop);
+    std::thread ahead;
+    std::atomic<bool> stopAhead{false};
+    size_t aheadOfMask = 0;  // the mask the pages were touched for (0: none)
     // Relaxed atomic access to a table word (the compilers' builtins: not
     // every standard library here has std::atomic_ref).
     static uint64_t load(const uint64_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }

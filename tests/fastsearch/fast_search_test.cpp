@@ -2,6 +2,7 @@
 // positions, hand-made positions for each place where a pruning search could
 // part from the reference, and whole games that must replay identically.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -423,6 +424,34 @@ TEST(FastSearchTable, ATableTheSystemCannotGiveIsMadeAsLargeAsItCanBe) {
     ASSERT_NE(g->engine.searchTable, nullptr);
     EXPECT_EQ(g->engine.searchTable->megabytes, static_cast<size_t>(got));
     EXPECT_EQ(searchTableOf(*g), g->engine.searchTable.get());
+}
+
+// The table doubles the part in use when half of it is taken, as before;
+// the pages that doubling puts in use are in memory by then (touched once a
+// quarter was taken), so that no search pays for taking them.
+TEST(FastSearchTable, TheNextDoublingsPagesAreInMemoryBeforeTheyAreUsed) {
+    SearchTable t(64);
+    std::mt19937_64 keys(7);
+    const auto fill = [&](size_t entries) {
+        for (size_t i = 0; i < entries; ++i)
+            t.store(keys() | 1ULL << 63, 5, SearchTable::Exact, SearchTable::NoMove, 3);
+    };
+    // searches that store a little each, as a game's do, until 8 MB of
+    // buckets are in use (the last half beyond the large page the first
+    // megabyte lies on); the part in use doubles when half is taken
+    const size_t mb = (size_t{1} << 20) / 64;
+    while (t.mask + 1 < 8 * mb) {
+        const size_t used = t.mask + 1;
+        fill(used / 8);
+        t.startSearch();
+        ASSERT_TRUE(t.mask + 1 == used || t.mask + 1 == 2 * used);
+    }
+    // nothing was stored in the last 4 MB
+    const size_t bytes = 4 * mb * 64, pages = bytes / 4096;
+    std::vector<unsigned char> in(pages);
+    ASSERT_EQ(mincore(t.words + 4 * mb * 8, bytes, in.data()), 0);
+    EXPECT_EQ(std::count_if(in.begin(), in.end(), [](unsigned char p) { return p & 1; }),
+              static_cast<long>(pages));
 }
 
 // Where the table keeps an entry follows from the position and the program
