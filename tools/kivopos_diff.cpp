@@ -194,6 +194,49 @@ int bench(int argc, char** argv) {
 
 }  // namespace
 
+namespace {
+
+// The plain run's tallies per depth.
+struct Tallies {
+    long positions[6] = {}, agree[6] = {}, mateCount[6] = {}, fakeMates[6] = {}, missedMates[6] = {};
+    testing::SearchDifferences why[6];
+    int faults = 0;
+};
+
+// One position searched the mended and the literal way: their answers and
+// mates checked, a difference followed to what explains it.
+void compareOne(const kivopos::FenSetup& s, const std::string& fen, bool white, i16 depth, Tallies& t) {
+    ++t.positions[depth];
+    const Found mended = search(s, depth, true), literal = search(s, depth, false);
+    const bool mendedMates = mateFor(white, mended.score);
+    if (mendedMates) {
+        ++t.mateCount[depth];
+        if (!mates(s, depth, mended.move)) {
+            std::printf("fault: %s depth %d: the mended search claims a mate that is none\n", fen.c_str(), depth);
+            ++t.faults;
+        }
+    }
+    if (mended.score == literal.score && mended.move == literal.move) {
+        ++t.agree[depth];
+        return;
+    }
+    if (mateFor(white, literal.score) && !mates(s, depth, literal.move)) ++t.fakeMates[depth];
+    if (mendedMates && !mateFor(white, literal.score)) ++t.missedMates[depth];
+    GameState g;
+    setUp(g, s, depth);
+    const int before = t.why[depth].unexplained;
+    testing::followDifference(g, white, 0, mended.score, literal.score, mateMoves(depth), t.why[depth]);
+    if (t.why[depth].unexplained != before) {
+        std::printf(
+            "fault: %s depth %d: the searches differ (%d vs %d) where no stalemate or mate tells "
+            "them apart\n",
+            fen.c_str(), depth, mended.score, literal.score);
+        ++t.faults;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc > 1 && !std::strcmp(argv[1], "--windowed")) return compareWindowed(argc, argv);
     if (argc > 1 && !std::strcmp(argv[1], "--bench")) return bench(argc, argv);
@@ -205,9 +248,7 @@ int main(int argc, char** argv) {
         }
     const long count = argc > 1 ? std::atol(argv[1]) : 2000;
     std::mt19937 rng(argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : 16u);
-    long positions[6] = {}, agree[6] = {}, mateCount[6] = {}, fakeMates[6] = {}, missedMates[6] = {};
-    testing::SearchDifferences why[6];
-    int faults = 0;
+    Tallies t;
     for (long n = 0; n < count;) {
         const bool white = rng() % 4 != 0;
         const std::string fen = testing::randomFen(rng, white);
@@ -221,43 +262,16 @@ int main(int argc, char** argv) {
         if (testing::attacked(s.position, k.file, k.rank, white)) continue;
         const i16 depth = static_cast<i16>(2 + n % 4);
         ++n;
-        ++positions[depth];
-        const Found mended = search(s, depth, true), literal = search(s, depth, false);
-        const bool mendedMates = mateFor(white, mended.score);
-        if (mendedMates) {
-            ++mateCount[depth];
-            if (!mates(s, depth, mended.move)) {
-                std::printf("fault: %s depth %d: the mended search claims a mate that is none\n", fen.c_str(),
-                            depth);
-                ++faults;
-            }
-        }
-        if (mended.score == literal.score && mended.move == literal.move) {
-            ++agree[depth];
-            continue;
-        }
-        if (mateFor(white, literal.score) && !mates(s, depth, literal.move)) ++fakeMates[depth];
-        if (mendedMates && !mateFor(white, literal.score)) ++missedMates[depth];
-        GameState g;
-        setUp(g, s, depth);
-        const int before = why[depth].unexplained;
-        testing::followDifference(g, white, 0, mended.score, literal.score, mateMoves(depth), why[depth]);
-        if (why[depth].unexplained != before) {
-            std::printf(
-                "fault: %s depth %d: the searches differ (%d vs %d) where no stalemate or mate tells "
-                "them apart\n",
-                fen.c_str(), depth, mended.score, literal.score);
-            ++faults;
-        }
+        compareOne(s, fen, white, depth, t);
     }
     for (int d = 2; d <= 5; ++d) {
         std::printf(
             "depth %d: %ld positions, %ld agree; the literal search: %ld key moves scored as mates that "
             "are none, %ld mates not seen; %d stalemates taken for mates and %d mates taken for "
             "stalemates where the searches part; %ld mates found\n",
-            d, positions[d], agree[d], fakeMates[d], missedMates[d], why[d].stalematesAsMates,
-            why[d].matesAsStalemates, mateCount[d]);
+            d, t.positions[d], t.agree[d], t.fakeMates[d], t.missedMates[d], t.why[d].stalematesAsMates,
+            t.why[d].matesAsStalemates, t.mateCount[d]);
     }
-    std::printf("%d unexplained differences\n", faults);
-    return faults ? 1 : 0;
+    std::printf("%d unexplained differences\n", t.faults);
+    return t.faults ? 1 : 0;
 }
