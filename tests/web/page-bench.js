@@ -8,6 +8,11 @@
 //   taskset -c 0-3 node tests/web/page-bench.js --games --program talmiro --threads 4
 //
 // (taskset limits the browser to those cores: its processes inherit them.)
+// With --warm (not passed on to the bench) the page compiles the module
+// once and runs the bench on it twice, printing the second run: its code is
+// the optimizing compiler's from the start, where the first search after a
+// page loads runs on the baseline compiler's until the hot functions are
+// compiled again in the background.
 'use strict';
 const http = require('node:http');
 const fs = require('node:fs');
@@ -15,17 +20,28 @@ const path = require('node:path');
 const site = require('./site.js');
 
 const toolsDir = process.env.KIVO_PAGE_BENCH_DIR || path.join(site.siteDir, '..', 'threads', 'tools');
-const args = process.argv.slice(2);
+const warm = process.argv.includes('--warm');
+const args = process.argv.slice(2).filter((a) => a !== '--warm');
 
+// A run of the bench in a worker of its own, on the module compiled by the
+// page (or, without one, by the worker); its lines kept when shown.
+const runner = 'function run(mod, shown, then) {' +
+  '  const w = new Worker("bench-worker.js"); w.postMessage({ args, mod });' +
+  '  w.onmessage = (e) => {' +
+  '    if (e.data.exit === undefined) { if (shown) window.lines.push(e.data.line); return; }' +
+  '    w.terminate(); then(e.data.exit); };' +
+  '  w.onerror = (e) => { window.lines.push(`error: ${e.message}`); window.done = 1; }; }';
+const start = warm
+  ? 'WebAssembly.compileStreaming(fetch("kivo-bench-page.wasm")).then((mod) =>' +
+    '  run(mod, false, (c) => { if (c !== 0) window.done = c; else run(mod, true, (d) => { window.done = d; }); }));'
+  : 'run(null, true, (c) => { window.done = c; });';
 const pages = {
   'index.html': ['text/html', '<!doctype html><title>kivo-bench</title><script>' +
-    'window.lines = []; window.done = null;' +
-    `const w = new Worker('bench-worker.js'); w.postMessage(${JSON.stringify(args)});` +
-    'w.onmessage = (e) => { if (e.data.exit !== undefined) window.done = e.data.exit; else window.lines.push(e.data.line); };' +
-    'w.onerror = (e) => { window.lines.push(`error: ${e.message}`); window.done = 1; };</script>'],
+    `window.lines = []; window.done = null; const args = ${JSON.stringify(args)};` + runner + start + '</script>'],
   'bench-worker.js': ['text/javascript', `self.onmessage = (e) => {
+    const mod = e.data.mod;
     self.Module = {
-      arguments: e.data,
+      arguments: e.data.args,
       mainScriptUrlOrBlob: new URL('kivo-bench-page.js', self.location.href).href,
       kivoHelperThreads: 7,
       print: (line) => postMessage({ line }),
@@ -33,6 +49,12 @@ const pages = {
       onExit: (code) => postMessage({ exit: code }),
       onAbort: (what) => postMessage({ exit: 'abort: ' + what }),
     };
+    if (mod) {
+      self.Module.instantiateWasm = (imports, receive) => {
+        WebAssembly.instantiate(mod, imports).then((instance) => receive(instance, mod));
+        return {};
+      };
+    }
     importScripts('kivo-bench-page.js');
   };`],
 };
