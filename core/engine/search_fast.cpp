@@ -490,10 +490,10 @@ private:
         IdleMark<N> idle{pool};
         Waiting<N> waiting(pool);
         uint64_t looked = ~uint64_t{0};  // the events when the splits were last looked over
-        const int moves = l.n - firstOther;
         for (;;) {
             const uint64_t now = waiting.look();
             if (othersOpen.load(std::memory_order_acquire)) {
+                const int moves = l.n - firstOther;  // (firstOther is set before the moves open)
                 int i = next.fetch_add(1);
                 if (i < l.n) {
                     idle.set(false);
