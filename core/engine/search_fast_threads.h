@@ -143,7 +143,8 @@ struct Pool {
 
 // How a thread with nothing to do waits for the pool's next event: it spins
 // a while (in the thick of a search work comes within microseconds), then
-// sleeps until signalled. seen: the events when the thread last looked.
+// yields a while, then sleeps until signalled. seen: the events when the
+// thread last looked.
 template <int N>
 class Waiting {
 public:
@@ -161,6 +162,11 @@ public:
             for (int k = 0; k < PausesARound && !changed(); ++k) spinPause();
             return;
         }
+        if (rounds_ < SpinRounds + YieldRounds) {  // (on a busy machine the others run meanwhile)
+            ++rounds_;
+            std::this_thread::yield();
+            return;
+        }
         std::unique_lock<std::mutex> lock(pool_.sleepLock);
         pool_.sleepers.fetch_add(1);
         // (a missed signal only costs the timeout: nothing waits on it alone)
@@ -172,7 +178,7 @@ public:
     void reset() { rounds_ = 0; }
 
 private:
-    static constexpr int SpinRounds = 64, PausesARound = 64;
+    static constexpr int SpinRounds = 64, PausesARound = 64, YieldRounds = 256;
     Pool<N>& pool_;
     uint64_t seen_ = 0;
     int rounds_ = 0;
