@@ -252,28 +252,30 @@ public:
         : c(ctx), g(ctx.g), l(moves), threads(threadCount), child(static_cast<size_t>(moves.n)),
           rngAfter(static_cast<size_t>(moves.n)), rootHash(ctx.hash), rootPosition(applyEach()),
           shared(threadCount > 1 ? &pool : nullptr), results(static_cast<size_t>(moves.n)),
-          exact(static_cast<size_t>(moves.n)), states(static_cast<size_t>(threadCount), ctx.g) {
+          exact(static_cast<size_t>(moves.n)), states(static_cast<size_t>(threadCount), ThreadState(ctx.g)) {
         // the states are copied after the root moves' noise, before any thread runs
         for (auto& e : exact) e.store(NoScore, std::memory_order_relaxed);
-        for (GameState& s : states) s.engine.movesTried = 0;
+        for (ThreadState& s : states) s.g.engine.movesTried = 0;
     }
 
     i16 run(Move& out) {
         // every thread from the start: while the first move is searched
         // alone the others help its shared nodes
         c.pool = shared;
-        helpers.start(threads - 1, [this](int t) { work(false, states[static_cast<size_t>(t) + 1]); });
+        helpers.start(threads - 1, [this](int t) { work(false, states[static_cast<size_t>(t) + 1].g); });
         searchLikelyBest();
         searchFirst();
         next.store(firstOther);
         next2.store(firstOther);
         if (W ? b > -PastKingLost : b < PastKingLost) keepsKing.store(true);
         othersOpen.store(true, std::memory_order_release);
-        work(true, states[0]);
+        pool.signal();
+        work(true, states[0].g);
         if (!merge(true)) merge(false);
         setBoard(c, rootPosition);
         g.rng = rngAfter[last];
         resolveCount(c);  // the helpers share its nodes too
+        pool.close();
         helpers.end();
         c.pool = nullptr;
         g.engine.movesTried += workerMoves;
@@ -486,34 +488,45 @@ private:
         wc.worker = true;
         wc.pool = shared;
         IdleMark<N> idle{pool};
+        Waiting<N> waiting(pool);
+        uint64_t looked = ~uint64_t{0};  // the events when the splits were last looked over
         for (;;) {
+            const uint64_t now = waiting.look();
             if (othersOpen.load(std::memory_order_acquire)) {
+                const int moves = l.n - firstOther;  // (firstOther is set before the moves open)
                 int i = next.fetch_add(1);
                 if (i < l.n) {
                     idle.set(false);
+                    waiting.reset();
                     searchOther(wc, i);
-                    finished.fetch_add(1);
+                    if (finished.fetch_add(1) == moves - 1) pool.signal();  // the second pass opens
                     continue;
                 }
-                if (finished.load() == l.n - firstOther) {
+                if (finished.load() == moves) {
                     i = next2.fetch_add(1);
                     if (i < l.n) {
                         idle.set(false);
+                        waiting.reset();
                         settleDeferred(wc, i);
-                        settled.fetch_add(1);
+                        if (settled.fetch_add(1) == moves - 1) pool.signal();  // the main thread may merge
                         continue;
                     }
-                    if (mainThread && settled.load() == l.n - firstOther) break;
+                    if (mainThread && settled.load() == moves) break;
                 }
             }
-            if (!mainThread && helpers.ending()) break;
-            if (SplitPoint<N>* sp = joinSplit(pool, static_cast<const SplitPoint<N>*>(nullptr))) {
-                idle.set(false);
-                helpAt(wc, *sp);
-                continue;
+            if (!mainThread && (helpers.ending() || pool.closing.load())) break;
+            if (now != looked) {
+                looked = now;
+                if (SplitPoint<N>* sp = joinSplit(pool, static_cast<const SplitPoint<N>*>(nullptr))) {
+                    idle.set(false);
+                    waiting.reset();
+                    helpAt(wc, *sp);
+                    looked = ~uint64_t{0};
+                    continue;
+                }
             }
             idle.set(true);
-            std::this_thread::yield();
+            waiting.wait();
         }
         idle.set(false);
         workerMoves += wg.engine.movesTried;
@@ -592,7 +605,13 @@ private:
     std::atomic<uint64_t> workerMoves{0};
     std::vector<RootResult> results;
     std::vector<std::atomic<int>> exact;  // NoScore until known
-    std::vector<GameState> states;        // one a thread
+    // A thread's state, on lines of its own (each thread writes its board
+    // and counts at every move).
+    struct alignas(64) ThreadState {
+        GameState g;
+        explicit ThreadState(const GameState& s) : g(s) {}
+    };
+    std::vector<ThreadState> states;  // one a thread
     // the best so far, from the first move on
     int best = W ? -NoMoveScore : NoMoveScore;
     Move bestMove{};

@@ -478,7 +478,9 @@ template <int N>
                                               uint64_t hint, const uint64_t* key) {
     if (c.split && stopped(c.split)) return;
     if (searchHalted(c.g)) return;
-    if (bestMove != NoMove) c.table->keepHint(hint, bestMove);
+    // (a hint kept already is not written again: the threads read the same
+    // boards' hints, and a write takes the line from every one of them)
+    if (bestMove != NoMove && c.table->hint(hint) != bestMove) c.table->keepHint(hint, bestMove);
     if (!key) return;
     if (r <= lo) c.table->store(*key, lo, SearchTable::AtMost, bestMove, c.depth - ply);
     else if (r >= hi) c.table->store(*key, hi, SearchTable::AtLeast, bestMove, c.depth - ply);

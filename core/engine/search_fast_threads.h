@@ -7,6 +7,8 @@
 #pragma once
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -99,14 +101,87 @@ struct WithoutBounds {
     WithoutBounds& operator=(const WithoutBounds&) = delete;
 };
 
-// The threads of one parallel search: the open split points and how many
-// threads are looking for work.
+// A pause in a spin loop (the core's other thread, or the bus, gets on).
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// The threads of one parallel search: the open split points, how many
+// threads are looking for work, and where they wait for it. Each part lies
+// on lines of its own: the busy threads read `idle` at every node that may
+// split, while the idle ones take the lock and count the events.
 template <int N>
 struct Pool {
-    std::mutex m;
+    alignas(64) std::mutex m;
     std::vector<SplitPoint<N>*> open;
-    std::atomic<int> openCount{0};  // open.size(), read without the lock by threads looking for work
-    std::atomic<int> idle{0};
+    alignas(64) std::atomic<int> openCount{0};  // open.size(), read without the lock by threads looking for work
+    alignas(64) std::atomic<int> idle{0};
+    // Raised by everything a waiting thread may wait for: a split opened,
+    // a split's last helper gone, the root's moves open or done, the end.
+    alignas(64) std::atomic<uint64_t> events{0};
+    std::atomic<int> sleepers{0};
+    std::atomic<bool> closing{false};  // the search is over: the helpers leave
+    alignas(64) std::mutex sleepLock;
+    std::condition_variable wake;
+
+    void signal() {
+        events.fetch_add(1);
+        if (sleepers.load() > 0) {
+            { std::lock_guard<std::mutex> lock(sleepLock); }
+            wake.notify_all();
+        }
+    }
+    void close() {
+        closing.store(true);
+        signal();
+    }
+};
+
+// How a thread with nothing to do waits for the pool's next event: it spins
+// a while (in the thick of a search work comes within microseconds), then
+// yields a while, then sleeps until signalled. seen: the events when the
+// thread last looked.
+template <int N>
+class Waiting {
+public:
+    explicit Waiting(Pool<N>& pool) : pool_(pool) {}
+    // A new look for work: the events from here on are new to it.
+    uint64_t look() {
+        seen_ = pool_.events.load();
+        return seen_;
+    }
+    bool changed() const { return pool_.events.load(std::memory_order_relaxed) != seen_; }
+    // Whether anything happened since the last look; waits a while when not.
+    void wait() {
+        if (rounds_ < SpinRounds) {
+            ++rounds_;
+            for (int k = 0; k < PausesARound && !changed(); ++k) spinPause();
+            return;
+        }
+        if (rounds_ < SpinRounds + YieldRounds) {  // (on a busy machine the others run meanwhile)
+            ++rounds_;
+            std::this_thread::yield();
+            return;
+        }
+        std::unique_lock<std::mutex> lock(pool_.sleepLock);
+        pool_.sleepers.fetch_add(1);
+        // (a missed signal only costs the timeout: nothing waits on it alone)
+        if (pool_.events.load() == seen_ && !pool_.closing.load())
+            pool_.wake.wait_for(lock, std::chrono::milliseconds(1));
+        pool_.sleepers.fetch_sub(1);
+    }
+    // Work found: the next wait spins first again.
+    void reset() { rounds_ = 0; }
+
+private:
+    static constexpr int SpinRounds = 64, PausesARound = 64, YieldRounds = 256;
+    Pool<N>& pool_;
+    uint64_t seen_ = 0;
+    int rounds_ = 0;
 };
 
 // Whether the split or one it works under has been stopped.
@@ -177,7 +252,8 @@ void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     c.split = split;
     c.bounds = bounds;
     c.shift = shift;
-    sp.helpers.fetch_sub(1);
+    Pool<N>& pool = *c.pool;
+    if (sp.helpers.fetch_sub(1) == 1) pool.signal();  // the owner may wait for it (sp may be gone now)
 }
 
 // The owner's part: opens the split, searches with the helpers, closes it
@@ -190,6 +266,7 @@ void shareNode(Ctx<N>& c, SplitPoint<N>& sp) {
         pool.open.push_back(&sp);
         pool.openCount.store(static_cast<int>(pool.open.size()), std::memory_order_relaxed);
     }
+    pool.signal();
     c.split = &sp;
     c.bounds = &sp;
     sp.work(c, sp);
@@ -199,9 +276,22 @@ void shareNode(Ctx<N>& c, SplitPoint<N>& sp) {
         pool.open.erase(std::find(pool.open.begin(), pool.open.end(), &sp));
         pool.openCount.store(static_cast<int>(pool.open.size()), std::memory_order_relaxed);
     }
+    // a split found with no moves left never has any again: the splits are
+    // looked over again only once another has opened
+    Waiting<N> waiting(pool);
+    uint64_t looked = ~uint64_t{0};
     while (sp.helpers.load() > 0) {
-        if (SplitPoint<N>* below = joinSplit(pool, &sp)) helpAt(c, *below);
-        else std::this_thread::yield();
+        const uint64_t now = waiting.look();
+        if (now != looked) {
+            looked = now;
+            if (SplitPoint<N>* below = joinSplit(pool, &sp)) {
+                helpAt(c, *below);
+                waiting.reset();
+                looked = ~uint64_t{0};
+                continue;
+            }
+        }
+        waiting.wait();
     }
     c.split = sp.parent;
 }
