@@ -34,7 +34,8 @@
 //     cannot tell the cut from the plain maximum: a passing child scores
 //     >= 9001 >= hi, so V >= hi exactly when the plain maximum is >= hi, and
 //     below hi V is the plain maximum. Such nodes search captures first,
-//     killers next, the rest in generation order. Every other node searches
+//     killers next, then the quiet moves that cut most often in the search
+//     so far, the rest in generation order. Every other node searches
 //     in the generation order (where the stop and the tie rule are the
 //     reference's own).
 //  4. Ply 1: while every child so far loses the king, children get windows

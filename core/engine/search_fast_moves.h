@@ -169,6 +169,10 @@ template <int N>
     m.packed = static_cast<uint16_t>(B.cell[from] << 6 | B.cell[to]);
 }
 
+// The quiet moves' counts stay below the killers' keys (all are halved when
+// one would pass this).
+constexpr int MostHistory = 998;
+
 // The ordering key of a capture: by victim, then the least valuable attacker.
 inline int captureKey(i16 own, i16 target) {
     const int victim = target < 0 ? -target : target;
@@ -253,10 +257,12 @@ struct FindSink {
     }
 };
 
-// Appends the moves of a scan to a list, with their capture keys, leaving
-// out up to three moves (the ones a node tries before).
-template <int N>
+// Appends the moves of a scan to a list, with their keys (a capture's, a
+// quiet move's cut count), leaving out up to three moves (the ones a node
+// tries before).
+template <int N, bool W>
 struct AppendSink {
+    const Ctx<N>& c;
     MoveList& l;
     uint16_t skip0 = NoMove, skip1 = NoMove, skip2 = NoMove;
     bool piece(i16, i16) { return true; }
@@ -264,7 +270,7 @@ struct AppendSink {
         FastMove& m = l.m[l.n];
         fill<N>(m, from, to, own, target);
         if (m.packed == skip0 || m.packed == skip1 || m.packed == skip2) return true;
-        m.key = target != 0 ? captureKey(own, target) : 0;
+        m.key = target != 0 ? captureKey(own, target) : c.history[W ? 0 : 1][from][to];
         m.index = 0;  // not known (the nodes that make their moves in stages never read it)
         m.piece = 0;
         ++l.n;
@@ -274,12 +280,14 @@ struct AppendSink {
 
 // The search order of a node's moves. Of a whole list: the moves with a key
 // by key (ties to the lower index), picked one at a time as the search asks;
-// then the others in generation order. In stages, for a node that may search
+// then, where the node may search in any order, the others by their cut
+// counts as they stand once the keyed moves are done (ties in generation
+// order), else in generation order. In stages, for a node that may search
 // in any order below ply 2 (which alone reads a move's index): the same
 // order, each part made when the search comes to it (so that a node that
 // cuts early never makes its quiet moves): the table's move or the hint,
 // the captures by key (in generation order among equal keys), the killers,
-// the quiet moves in generation order.
+// the quiet moves by their cut counts (in generation order among equals).
 template <int N, bool W>
 struct Picker {
     const Ctx<N>& c;
@@ -288,8 +296,14 @@ struct Picker {
     bool staged = false;
     int stage = 0;
     uint16_t first = NoMove, k0 = NoMove, k1 = NoMove;
+    bool anyOrder = false, quietSorted = false;
 
-    static Picker whole(const Ctx<N>& c, MoveList& l) { return Picker{c, l}; }
+    // anyOrder: the list has keys, and the quiet moves go by their counts.
+    static Picker whole(const Ctx<N>& c, MoveList& l, bool anyOrder) {
+        Picker p{c, l};
+        p.anyOrder = anyOrder;
+        return p;
+    }
     static Picker inStages(const Ctx<N>& c, MoveList& l, int ply, uint16_t first) {
         Picker p{c, l};
         p.staged = true;
@@ -305,6 +319,7 @@ struct Picker {
                 if (!nextStage()) return nullptr;
             return &l.m[i++];
         }
+        if (quietSorted) return k < l.nKeyed ? &l.m[l.keyed[k++]] : nullptr;
         if (k < l.nKeyed) {
             int best = k;
             for (int j = k + 1; j < l.nKeyed; ++j) {
@@ -315,6 +330,10 @@ struct Picker {
             std::swap(l.keyed[k], l.keyed[best]);
             return &l.m[l.keyed[k++]];
         }
+        if (anyOrder) {
+            sortQuiet();
+            return k < l.nKeyed ? &l.m[l.keyed[k++]] : nullptr;
+        }
         while (i < l.n) {
             const FastMove& m = l.m[i++];
             if (m.key == 0) return &m;
@@ -323,6 +342,23 @@ struct Picker {
     }
 
 private:
+    // Of a whole list, once the moves with a key are done: the others by
+    // their counts as they stand now (as the stages make them), keeping the
+    // generation order among equals.
+    void sortQuiet() {
+        quietSorted = true;
+        const int from = l.nKeyed;
+        for (int j = 0; j < l.n; ++j) {
+            FastMove& m = l.m[j];
+            if (m.key != 0) continue;
+            const int key = c.history[W ? 0 : 1][m.from][m.to];
+            int b = l.nKeyed++;
+            for (; b > from && l.m[l.keyed[b - 1]].key < key; --b) l.keyed[b] = l.keyed[b - 1];
+            l.keyed[b] = static_cast<uint16_t>(j);
+            m.key = key;
+        }
+    }
+
     // Appends the move, if it is one of this board's (and quiet, when asked).
     void appendIfThere(uint16_t packed, bool quietOnly) {
         if (packed == NoMove) return;
@@ -336,20 +372,25 @@ private:
         l.m[l.n++] = find.m;
     }
 
+    // The moves from `from` on by key, keeping the generation order among
+    // equals.
+    void sortByKey(int from) {
+        for (int a = from + 1; a < l.n; ++a) {
+            const FastMove m = l.m[a];
+            int b = a;
+            for (; b > from && l.m[b - 1].key < m.key; --b) l.m[b] = l.m[b - 1];
+            l.m[b] = m;
+        }
+    }
+
     bool nextStage() {
         switch (stage++) {
             case 0: appendIfThere(first, false); return true;
             case 1: {
                 const int from = l.n;
-                AppendSink<N> s{l, first};
+                AppendSink<N, W> s{c, l, first};
                 scanMoves<N, W, Gen::Captures>(c, s);
-                // by key, keeping the generation order among equals
-                for (int a = from + 1; a < l.n; ++a) {
-                    const FastMove m = l.m[a];
-                    int b = a;
-                    for (; b > from && l.m[b - 1].key < m.key; --b) l.m[b] = l.m[b - 1];
-                    l.m[b] = m;
-                }
+                sortByKey(from);
                 return true;
             }
             case 2:
@@ -357,8 +398,10 @@ private:
                 if (k1 != first) appendIfThere(k1, true);
                 return true;
             case 3: {
-                AppendSink<N> s{l, first, k0, k1};
+                const int from = l.n;
+                AppendSink<N, W> s{c, l, first, k0, k1};
                 scanMoves<N, W, Gen::Quiet>(c, s);
+                sortByKey(from);
                 return true;
             }
             default: return false;
@@ -366,10 +409,18 @@ private:
     }
 };
 
-// A quiet move that cut becomes the ply's first killer.
+// A quiet move that cut becomes the ply's first killer, and its count of
+// cuts grows by the square of the plies below it.
 template <int N>
 void remember(Ctx<N>& c, const FastMove& m, int ply) {
     if (m.target != 0) return;
+    uint16_t& h = c.history[m.own > 0 ? 0 : 1][m.from][m.to];
+    const int left = c.depth - ply;
+    h = static_cast<uint16_t>(h + left * left);
+    if (h > MostHistory)
+        for (auto& side : c.history)
+            for (auto& squares : side)
+                for (uint16_t& v : squares) v /= 2;
     uint16_t* k = c.killers[ply];
     if (k[0] == m.packed) return;
     k[1] = k[0];
