@@ -4,6 +4,7 @@
 // move applied and taken back below the root. Included by the fast search
 // only.
 #pragma once
+#include <algorithm>
 #include <utility>
 
 #include "core/engine/generators.h"
@@ -169,23 +170,57 @@ template <int N>
     m.packed = static_cast<uint16_t>(B.cell[from] << 6 | B.cell[to]);
 }
 
-// The quiet moves' counts stay below the killers' keys (all are halved when
+// The quiet moves' counts stay below every other key (all are halved when
 // one would pass this).
 constexpr int MostHistory = 998;
 
-// The ordering key of a capture: by victim, then the least valuable attacker.
-inline int captureKey(i16 own, i16 target) {
+// Whether a piece of side W's opponent attacks square t.
+template <int N, bool W>
+[[gnu::always_inline]] inline bool defended(const Ctx<N>& c, int t) {
+    const Geometry<N>& B = GeometryOf<N>;
+    const uint64_t them = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
+    auto kindAt = [&](int s) {
+        const i16 code = c.g.position.at(B.file[s], B.rank[s]);
+        return code < 0 ? wrap16(-code) : code;
+    };
+    for (uint64_t b = B.pawnCaptureBits[W ? 0 : 1][t] & them; b; b &= b - 1)
+        if (kindAt(__builtin_ctzll(b)) == PawnCode) return true;
+    for (uint64_t b = B.knightBits[t] & them; b; b &= b - 1)
+        if (kindAt(__builtin_ctzll(b)) == c.knight) return true;
+    for (uint64_t b = B.kingBits[t] & them; b; b &= b - 1)
+        if (kindAt(__builtin_ctzll(b)) == KingCode) return true;
+    for (int d = 0; d < 8; ++d) {
+        const uint64_t blockers = B.rayBits[t][d] & all;
+        if (!blockers) continue;
+        const int s = risingRay(d) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+        if (!(them >> s & 1)) continue;
+        const i16 kind = kindAt(s);
+        if (kind == QueenCode || kind == (d < 4 ? RookCode : c.bishop)) return true;
+    }
+    return false;
+}
+
+// Ordering keys: the captures by victim, then the least valuable attacker,
+// above the killers; on the large board a capture of a defended piece worth
+// less than the attacker comes after the killers (there it pays for the
+// test; on the small one the test costs more than it saves).
+constexpr int WinningCapture = 100000, FirstKiller = 50000, LosingCapture = 10000;
+
+template <int N, bool W>
+[[gnu::always_inline]] inline int captureKey(const Ctx<N>& c, int to, i16 own, i16 target) {
     const int victim = target < 0 ? -target : target;
     const int attacker = own < 0 ? -own : own;
-    return 100000 + victim * 8 - attacker / 100;
+    const bool losing = N == 8 && attacker > victim + 50 && defended<N, W>(c, to);
+    return (losing ? LosingCapture : WinningCapture) + victim * 8 - attacker / 100;
 }
 
 // Fills a list in generation order. With keys: captures by victim, then the
 // least valuable attacker; the two killers; the rest 0 (ties go to the lower
 // index); the moves with a key above 0 are noted in the list's `keyed` as
 // they come.
-template <int N, bool Keyed>
+template <int N, bool W, bool Keyed>
 struct ListSink {
+    const Ctx<N>& c;
     MoveList& l;
     uint16_t k0 = NoMove, k1 = NoMove;
     i16 pieceNo = 0;
@@ -202,11 +237,11 @@ struct ListSink {
         int key = 0;
         if constexpr (Keyed) {
             if (target != 0) {
-                key = captureKey(own, target);
+                key = captureKey<N, W>(c, to, own, target);
             } else if (m.packed == k0) {
-                key = 1000;
+                key = FirstKiller;
             } else if (m.packed == k1) {
-                key = 999;
+                key = FirstKiller - 1;
             }
             if (key > 0) l.keyed[l.nKeyed++] = static_cast<uint16_t>(l.n - 1);
         }
@@ -219,7 +254,7 @@ template <int N, bool W>
 void generate(const Ctx<N>& c, MoveList& l) {
     l.n = 0;
     l.nKeyed = 0;
-    ListSink<N, false> s{l};
+    ListSink<N, W, false> s{c, l};
     scanMoves<N, W>(c, s);
 }
 
@@ -227,7 +262,7 @@ template <int N, bool W>
 void generateKeyed(const Ctx<N>& c, MoveList& l, int ply) {
     l.n = 0;
     l.nKeyed = 0;
-    ListSink<N, true> s{l, c.killers[ply][0], c.killers[ply][1]};
+    ListSink<N, W, true> s{c, l, c.killers[ply][0], c.killers[ply][1]};
     scanMoves<N, W>(c, s);
 }
 
@@ -270,7 +305,7 @@ struct AppendSink {
         FastMove& m = l.m[l.n];
         fill<N>(m, from, to, own, target);
         if (m.packed == skip0 || m.packed == skip1 || m.packed == skip2) return true;
-        m.key = target != 0 ? captureKey(own, target) : c.history[W ? 0 : 1][from][to];
+        m.key = target != 0 ? captureKey<N, W>(c, to, own, target) : c.history[W ? 0 : 1][from][to];
         m.index = 0;  // not known (the nodes that make their moves in stages never read it)
         m.piece = 0;
         ++l.n;
@@ -295,6 +330,8 @@ struct Picker {
     int k = 0, i = 0;
     bool staged = false;
     int stage = 0;
+    int served = 0;      // in stages: the moves made so far that may be searched
+    int losingFrom = 0;  // in stages: where the captures that lose the attacker start
     uint16_t first = NoMove, k0 = NoMove, k1 = NoMove;
     bool anyOrder = false, quietSorted = false;
 
@@ -315,7 +352,7 @@ struct Picker {
 
     const FastMove* next() {
         if (staged) {
-            while (i == l.n)
+            while (i == served)
                 if (!nextStage()) return nullptr;
             return &l.m[i++];
         }
@@ -385,27 +422,34 @@ private:
 
     bool nextStage() {
         switch (stage++) {
-            case 0: appendIfThere(first, false); return true;
+            case 0: appendIfThere(first, false); break;
             case 1: {
                 const int from = l.n;
                 AppendSink<N, W> s{c, l, first};
                 scanMoves<N, W, Gen::Captures>(c, s);
                 sortByKey(from);
+                for (losingFrom = from; losingFrom < l.n && l.m[losingFrom].key >= WinningCapture;) ++losingFrom;
+                served = losingFrom;  // the losing ones after the killers
                 return true;
             }
-            case 2:
+            case 2: {
+                const int killersFrom = l.n;
                 if (k0 != first) appendIfThere(k0, true);
                 if (k1 != first) appendIfThere(k1, true);
-                return true;
+                std::rotate(l.m + losingFrom, l.m + killersFrom, l.m + l.n);
+                break;
+            }
             case 3: {
                 const int from = l.n;
                 AppendSink<N, W> s{c, l, first, k0, k1};
                 scanMoves<N, W, Gen::Quiet>(c, s);
                 sortByKey(from);
-                return true;
+                break;
             }
             default: return false;
         }
+        served = l.n;
+        return true;
     }
 };
 

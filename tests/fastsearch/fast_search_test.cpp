@@ -419,13 +419,14 @@ std::vector<std::string> takeMoves(fast::Picker<N, W>& order, int count) {
     return moves;
 }
 
-// Where a node may search in any order: the captures, the killer, then the
-// quiet moves by how often they cut (the counts as they stand when the
+// Where a node may search in any order: the captures, the killer, the
+// rook's capture of a pawn the king defends, then the quiet moves by how
+// often they cut (the counts as they stand when the
 // picker comes to them), the others in the generation order; a whole list
 // and one made in stages give that order alike. A node that must keep the
 // generation order ignores the counts.
 TEST(FastSearch, QuietMovesGoByTheirCutsWhereTheNodeMayReorder) {
-    const GameState start = stateWith(kivoRules(), "Ka1 Rh1 Nb1 Pe4 kg7 pd5");
+    const GameState start = stateWith(kivoRules(), "Ka1 Rh1 Nb1 Pe4 kg7 pd5 ph6");
     GameState g = start;
     fast::Ctx<8> c(g, true);
     constexpr int ply = 3;
@@ -436,9 +437,9 @@ TEST(FastSearch, QuietMovesGoByTheirCutsWhereTheNodeMayReorder) {
     fast::generateKeyed<8, true>(c, whole, ply);
     auto byKey = fast::Picker<8, true>::whole(c, whole, true);
     auto inStages = fast::Picker<8, true>::inStages(c, staged, ply, fast::NoMove);
-    const std::vector<std::string> head{"e4d5", "b1c3"};
-    EXPECT_EQ(takeMoves(byKey, 2), head);
-    EXPECT_EQ(takeMoves(inStages, 2), head);
+    const std::vector<std::string> head{"e4d5", "b1c3", "h1h6"};
+    EXPECT_EQ(takeMoves(byKey, 3), head);
+    EXPECT_EQ(takeMoves(inStages, 3), head);
     // a cut below the killer counts before the quiet moves are ordered
     c.history[0][bit("h1")][bit("h3")] = 9;
     const std::vector<std::string> quiet{"h1h3", "h1h5"};
