@@ -170,6 +170,11 @@ template <int N>
     m.packed = static_cast<uint16_t>(B.cell[from] << 6 | B.cell[to]);
 }
 
+// Whether the quiet moves go by their counts of cuts: on the large board
+// (on the small ones the nodes they save do not pay for the sorting).
+template <int N>
+constexpr bool CountsCuts = N == 8;
+
 // The quiet moves' counts stay below every other key (all are halved when
 // one would pass this).
 constexpr int MostHistory = 998;
@@ -305,7 +310,7 @@ struct AppendSink {
         FastMove& m = l.m[l.n];
         fill<N>(m, from, to, own, target);
         if (m.packed == skip0 || m.packed == skip1 || m.packed == skip2) return true;
-        m.key = target != 0 ? captureKey<N, W>(c, to, own, target) : c.history[W ? 0 : 1][from][to];
+        m.key = target != 0 ? captureKey<N, W>(c, to, own, target) : CountsCuts<N> ? c.history[W ? 0 : 1][from][to] : 0;
         m.index = 0;  // not known (the nodes that make their moves in stages never read it)
         m.piece = 0;
         ++l.n;
@@ -315,14 +320,15 @@ struct AppendSink {
 
 // The search order of a node's moves. Of a whole list: the moves with a key
 // by key (ties to the lower index), picked one at a time as the search asks;
-// then, where the node may search in any order, the others by their cut
-// counts as they stand once the keyed moves are done (ties in generation
-// order), else in generation order. In stages, for a node that may search
+// then, where the node may search in any order on the large board, the
+// others by their cut counts as they stand once the keyed moves are done
+// (ties in generation order), else in generation order. In stages, for a node that may search
 // in any order below ply 2 (which alone reads a move's index): the same
 // order, each part made when the search comes to it (so that a node that
 // cuts early never makes its quiet moves): the table's move or the hint,
 // the captures by key (in generation order among equal keys), the killers,
-// the quiet moves by their cut counts (in generation order among equals).
+// the quiet moves (by their cut counts on the large board, in generation
+// order among equals).
 template <int N, bool W>
 struct Picker {
     const Ctx<N>& c;
@@ -367,7 +373,7 @@ struct Picker {
             std::swap(l.keyed[k], l.keyed[best]);
             return &l.m[l.keyed[k++]];
         }
-        if (anyOrder) {
+        if (anyOrder && CountsCuts<N>) {
             sortQuiet();
             return k < l.nKeyed ? &l.m[l.keyed[k++]] : nullptr;
         }
@@ -443,7 +449,7 @@ private:
                 const int from = l.n;
                 AppendSink<N, W> s{c, l, first, k0, k1};
                 scanMoves<N, W, Gen::Quiet>(c, s);
-                sortByKey(from);
+                if (CountsCuts<N>) sortByKey(from);
                 break;
             }
             default: return false;
@@ -453,18 +459,20 @@ private:
     }
 };
 
-// A quiet move that cut becomes the ply's first killer, and its count of
-// cuts grows by the square of the plies below it.
+// A quiet move that cut becomes the ply's first killer, and (on the large
+// board) its count of cuts grows by the square of the plies below it.
 template <int N>
 void remember(Ctx<N>& c, const FastMove& m, int ply) {
     if (m.target != 0) return;
-    uint16_t& h = c.history[m.own > 0 ? 0 : 1][m.from][m.to];
-    const int left = c.depth - ply;
-    h = static_cast<uint16_t>(h + left * left);
-    if (h > MostHistory)
-        for (auto& side : c.history)
-            for (auto& squares : side)
-                for (uint16_t& v : squares) v /= 2;
+    if (CountsCuts<N>) {
+        uint16_t& h = c.history[m.own > 0 ? 0 : 1][m.from][m.to];
+        const int left = c.depth - ply;
+        h = static_cast<uint16_t>(h + left * left);
+        if (h > MostHistory)
+            for (auto& side : c.history)
+                for (auto& squares : side)
+                    for (uint16_t& v : squares) v /= 2;
+    }
     uint16_t* k = c.killers[ply];
     if (k[0] == m.packed) return;
     k[1] = k[0];
