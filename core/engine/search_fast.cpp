@@ -34,9 +34,10 @@
 //     cannot tell the cut from the plain maximum: a passing child scores
 //     >= 9001 >= hi, so V >= hi exactly when the plain maximum is >= hi, and
 //     below hi V is the plain maximum. Such nodes search captures first,
-//     killers next, the rest in generation order. Every other node searches
-//     in the generation order (where the stop and the tie rule are the
-//     reference's own).
+//     killers next (on the 8x8 board the quiet moves that cut most often in
+//     the search so far after them), the rest in generation order. Every
+//     other node searches in the generation order (where the stop and the
+//     tie rule are the reference's own).
 //  4. Ply 1: while every child so far loses the king, children get windows
 //     that straddle -9000 (White: lower <= -9001, upper >= -9000), so "all
 //     lose" is known exactly before the probe; the probe is the reference's.

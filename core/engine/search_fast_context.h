@@ -3,6 +3,7 @@
 // the salt of what a search holds fixed. Included by the fast search only.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "core/engine/move_application.h"
 #include "core/engine/search_fast.h"
@@ -63,6 +64,9 @@ struct Ctx {
     bool probeFired = false;
     i16 probeCount = 0;
     uint16_t killers[MaxPly + 2][2];
+    // Per side, from and to square: how often a quiet move cut, weighted by
+    // the plies below (orders the quiet moves after the killers).
+    uint16_t history[2][64][64];
     SearchTable* table = nullptr;
     uint64_t hash = 0;  // of the squares on the board
     uint64_t occ[2];    // the squares of each side ([0] White), kept with the board
@@ -83,6 +87,7 @@ struct Ctx {
           bishop(state.rules->bishopCode), rootWhite(white), margin(false),
           terms(*state.rules, state.halfMoveCount), staged(state.settings.search.stats == nullptr) {
         for (auto& k : killers) k[0] = k[1] = NoMove;
+        std::memset(history, 0, sizeof history);
         occupancyOf<N>(state.position, occ);
     }
     Ctx(const Ctx&) = delete;

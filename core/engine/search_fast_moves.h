@@ -4,6 +4,7 @@
 // move applied and taken back below the root. Included by the fast search
 // only.
 #pragma once
+#include <algorithm>
 #include <utility>
 
 #include "core/engine/generators.h"
@@ -169,19 +170,62 @@ template <int N>
     m.packed = static_cast<uint16_t>(B.cell[from] << 6 | B.cell[to]);
 }
 
-// The ordering key of a capture: by victim, then the least valuable attacker.
-inline int captureKey(i16 own, i16 target) {
+// Whether the quiet moves go by their counts of cuts: on the large board
+// (on the small ones the nodes they save do not pay for the sorting).
+template <int N>
+constexpr bool CountsCuts = N == 8;
+
+// The quiet moves' counts stay below every other key (all are halved when
+// one would pass this).
+constexpr int MostHistory = 998;
+
+// Whether a piece of side W's opponent attacks square t.
+template <int N, bool W>
+[[gnu::always_inline]] inline bool defended(const Ctx<N>& c, int t) {
+    const Geometry<N>& B = GeometryOf<N>;
+    const uint64_t them = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
+    auto kindAt = [&](int s) {
+        const i16 code = c.g.position.at(B.file[s], B.rank[s]);
+        return code < 0 ? wrap16(-code) : code;
+    };
+    for (uint64_t b = B.pawnCaptureBits[W ? 0 : 1][t] & them; b; b &= b - 1)
+        if (kindAt(__builtin_ctzll(b)) == PawnCode) return true;
+    for (uint64_t b = B.knightBits[t] & them; b; b &= b - 1)
+        if (kindAt(__builtin_ctzll(b)) == c.knight) return true;
+    for (uint64_t b = B.kingBits[t] & them; b; b &= b - 1)
+        if (kindAt(__builtin_ctzll(b)) == KingCode) return true;
+    for (int d = 0; d < 8; ++d) {
+        const uint64_t blockers = B.rayBits[t][d] & all;
+        if (!blockers) continue;
+        const int s = risingRay(d) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+        if (!(them >> s & 1)) continue;
+        const i16 kind = kindAt(s);
+        if (kind == QueenCode || kind == (d < 4 ? RookCode : c.bishop)) return true;
+    }
+    return false;
+}
+
+// Ordering keys: the captures by victim, then the least valuable attacker,
+// above the killers; on the large board a capture of a defended piece worth
+// less than the attacker comes after the killers (there it pays for the
+// test; on the small one the test costs more than it saves).
+constexpr int WinningCapture = 100000, FirstKiller = 50000, LosingCapture = 10000;
+
+template <int N, bool W>
+[[gnu::always_inline]] inline int captureKey(const Ctx<N>& c, int to, i16 own, i16 target) {
     const int victim = target < 0 ? -target : target;
     const int attacker = own < 0 ? -own : own;
-    return 100000 + victim * 8 - attacker / 100;
+    const bool losing = N == 8 && attacker > victim + 50 && defended<N, W>(c, to);
+    return (losing ? LosingCapture : WinningCapture) + victim * 8 - attacker / 100;
 }
 
 // Fills a list in generation order. With keys: captures by victim, then the
 // least valuable attacker; the two killers; the rest 0 (ties go to the lower
 // index); the moves with a key above 0 are noted in the list's `keyed` as
 // they come.
-template <int N, bool Keyed>
+template <int N, bool W, bool Keyed>
 struct ListSink {
+    const Ctx<N>& c;
     MoveList& l;
     uint16_t k0 = NoMove, k1 = NoMove;
     i16 pieceNo = 0;
@@ -198,11 +242,11 @@ struct ListSink {
         int key = 0;
         if constexpr (Keyed) {
             if (target != 0) {
-                key = captureKey(own, target);
+                key = captureKey<N, W>(c, to, own, target);
             } else if (m.packed == k0) {
-                key = 1000;
+                key = FirstKiller;
             } else if (m.packed == k1) {
-                key = 999;
+                key = FirstKiller - 1;
             }
             if (key > 0) l.keyed[l.nKeyed++] = static_cast<uint16_t>(l.n - 1);
         }
@@ -215,7 +259,7 @@ template <int N, bool W>
 void generate(const Ctx<N>& c, MoveList& l) {
     l.n = 0;
     l.nKeyed = 0;
-    ListSink<N, false> s{l};
+    ListSink<N, W, false> s{c, l};
     scanMoves<N, W>(c, s);
 }
 
@@ -223,7 +267,7 @@ template <int N, bool W>
 void generateKeyed(const Ctx<N>& c, MoveList& l, int ply) {
     l.n = 0;
     l.nKeyed = 0;
-    ListSink<N, true> s{l, c.killers[ply][0], c.killers[ply][1]};
+    ListSink<N, W, true> s{c, l, c.killers[ply][0], c.killers[ply][1]};
     scanMoves<N, W>(c, s);
 }
 
@@ -253,10 +297,12 @@ struct FindSink {
     }
 };
 
-// Appends the moves of a scan to a list, with their capture keys, leaving
-// out up to three moves (the ones a node tries before).
-template <int N>
+// Appends the moves of a scan to a list, with their keys (a capture's, a
+// quiet move's cut count), leaving out up to three moves (the ones a node
+// tries before).
+template <int N, bool W>
 struct AppendSink {
+    const Ctx<N>& c;
     MoveList& l;
     uint16_t skip0 = NoMove, skip1 = NoMove, skip2 = NoMove;
     bool piece(i16, i16) { return true; }
@@ -264,7 +310,7 @@ struct AppendSink {
         FastMove& m = l.m[l.n];
         fill<N>(m, from, to, own, target);
         if (m.packed == skip0 || m.packed == skip1 || m.packed == skip2) return true;
-        m.key = target != 0 ? captureKey(own, target) : 0;
+        m.key = target != 0 ? captureKey<N, W>(c, to, own, target) : CountsCuts<N> ? c.history[W ? 0 : 1][from][to] : 0;
         m.index = 0;  // not known (the nodes that make their moves in stages never read it)
         m.piece = 0;
         ++l.n;
@@ -274,12 +320,15 @@ struct AppendSink {
 
 // The search order of a node's moves. Of a whole list: the moves with a key
 // by key (ties to the lower index), picked one at a time as the search asks;
-// then the others in generation order. In stages, for a node that may search
+// then, where the node may search in any order on the large board, the
+// others by their cut counts as they stand once the keyed moves are done
+// (ties in generation order), else in generation order. In stages, for a node that may search
 // in any order below ply 2 (which alone reads a move's index): the same
 // order, each part made when the search comes to it (so that a node that
 // cuts early never makes its quiet moves): the table's move or the hint,
 // the captures by key (in generation order among equal keys), the killers,
-// the quiet moves in generation order.
+// the quiet moves (by their cut counts on the large board, in generation
+// order among equals).
 template <int N, bool W>
 struct Picker {
     const Ctx<N>& c;
@@ -287,9 +336,17 @@ struct Picker {
     int k = 0, i = 0;
     bool staged = false;
     int stage = 0;
+    int served = 0;      // in stages: the moves made so far that may be searched
+    int losingFrom = 0;  // in stages: where the captures that lose the attacker start
     uint16_t first = NoMove, k0 = NoMove, k1 = NoMove;
+    bool anyOrder = false, quietSorted = false;
 
-    static Picker whole(const Ctx<N>& c, MoveList& l) { return Picker{c, l}; }
+    // anyOrder: the list has keys, and the quiet moves go by their counts.
+    static Picker whole(const Ctx<N>& c, MoveList& l, bool anyOrder) {
+        Picker p{c, l};
+        p.anyOrder = anyOrder;
+        return p;
+    }
     static Picker inStages(const Ctx<N>& c, MoveList& l, int ply, uint16_t first) {
         Picker p{c, l};
         p.staged = true;
@@ -301,10 +358,11 @@ struct Picker {
 
     const FastMove* next() {
         if (staged) {
-            while (i == l.n)
+            while (i == served)
                 if (!nextStage()) return nullptr;
             return &l.m[i++];
         }
+        if (quietSorted) return k < l.nKeyed ? &l.m[l.keyed[k++]] : nullptr;
         if (k < l.nKeyed) {
             int best = k;
             for (int j = k + 1; j < l.nKeyed; ++j) {
@@ -315,6 +373,10 @@ struct Picker {
             std::swap(l.keyed[k], l.keyed[best]);
             return &l.m[l.keyed[k++]];
         }
+        if (anyOrder && CountsCuts<N>) {
+            sortQuiet();
+            return k < l.nKeyed ? &l.m[l.keyed[k++]] : nullptr;
+        }
         while (i < l.n) {
             const FastMove& m = l.m[i++];
             if (m.key == 0) return &m;
@@ -323,6 +385,23 @@ struct Picker {
     }
 
 private:
+    // Of a whole list, once the moves with a key are done: the others by
+    // their counts as they stand now (as the stages make them), keeping the
+    // generation order among equals.
+    void sortQuiet() {
+        quietSorted = true;
+        const int from = l.nKeyed;
+        for (int j = 0; j < l.n; ++j) {
+            FastMove& m = l.m[j];
+            if (m.key != 0) continue;
+            const int key = c.history[W ? 0 : 1][m.from][m.to];
+            int b = l.nKeyed++;
+            for (; b > from && l.m[l.keyed[b - 1]].key < key; --b) l.keyed[b] = l.keyed[b - 1];
+            l.keyed[b] = static_cast<uint16_t>(j);
+            m.key = key;
+        }
+    }
+
     // Appends the move, if it is one of this board's (and quiet, when asked).
     void appendIfThere(uint16_t packed, bool quietOnly) {
         if (packed == NoMove) return;
@@ -336,40 +415,64 @@ private:
         l.m[l.n++] = find.m;
     }
 
+    // The moves from `from` on by key, keeping the generation order among
+    // equals.
+    void sortByKey(int from) {
+        for (int a = from + 1; a < l.n; ++a) {
+            const FastMove m = l.m[a];
+            int b = a;
+            for (; b > from && l.m[b - 1].key < m.key; --b) l.m[b] = l.m[b - 1];
+            l.m[b] = m;
+        }
+    }
+
     bool nextStage() {
         switch (stage++) {
-            case 0: appendIfThere(first, false); return true;
+            case 0: appendIfThere(first, false); break;
             case 1: {
                 const int from = l.n;
-                AppendSink<N> s{l, first};
+                AppendSink<N, W> s{c, l, first};
                 scanMoves<N, W, Gen::Captures>(c, s);
-                // by key, keeping the generation order among equals
-                for (int a = from + 1; a < l.n; ++a) {
-                    const FastMove m = l.m[a];
-                    int b = a;
-                    for (; b > from && l.m[b - 1].key < m.key; --b) l.m[b] = l.m[b - 1];
-                    l.m[b] = m;
-                }
+                sortByKey(from);
+                for (losingFrom = from; losingFrom < l.n && l.m[losingFrom].key >= WinningCapture;) ++losingFrom;
+                served = losingFrom;  // the losing ones after the killers
                 return true;
             }
-            case 2:
+            case 2: {
+                const int killersFrom = l.n;
                 if (k0 != first) appendIfThere(k0, true);
                 if (k1 != first) appendIfThere(k1, true);
-                return true;
+                std::rotate(l.m + losingFrom, l.m + killersFrom, l.m + l.n);
+                break;
+            }
             case 3: {
-                AppendSink<N> s{l, first, k0, k1};
+                const int from = l.n;
+                AppendSink<N, W> s{c, l, first, k0, k1};
                 scanMoves<N, W, Gen::Quiet>(c, s);
-                return true;
+                if (CountsCuts<N>) sortByKey(from);
+                break;
             }
             default: return false;
         }
+        served = l.n;
+        return true;
     }
 };
 
-// A quiet move that cut becomes the ply's first killer.
+// A quiet move that cut becomes the ply's first killer, and (on the large
+// board) its count of cuts grows by the square of the plies below it.
 template <int N>
 void remember(Ctx<N>& c, const FastMove& m, int ply) {
     if (m.target != 0) return;
+    if (CountsCuts<N>) {
+        uint16_t& h = c.history[m.own > 0 ? 0 : 1][m.from][m.to];
+        const int left = c.depth - ply;
+        h = static_cast<uint16_t>(h + left * left);
+        if (h > MostHistory)
+            for (auto& side : c.history)
+                for (auto& squares : side)
+                    for (uint16_t& v : squares) v /= 2;
+    }
     uint16_t* k = c.killers[ply];
     if (k[0] == m.packed) return;
     k[1] = k[0];

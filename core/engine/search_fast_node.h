@@ -548,7 +548,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
         else generate<N, W>(c, l);
     }
     if (!hinted) {
-        auto order = inStages ? Picker<N, W>::inStages(c, l, ply, NoMove) : Picker<N, W>::whole(c, l);
+        auto order = inStages ? Picker<N, W>::inStages(c, l, ply, NoMove) : Picker<N, W>::whole(c, l, anyOrder);
         return expand<N, W>(c, ply, lo, hi, l, order, bestMove);
     }
     // Bounds are kept as the window states them: a result r <= lo as
@@ -563,7 +563,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
         if (first != NoMove) ++c.stats.orderMoves;
     }
     if (!inStages && first != NoMove) hashMoveFirst(l, first);
-    auto order = inStages ? Picker<N, W>::inStages(c, l, ply, first) : Picker<N, W>::whole(c, l);
+    auto order = inStages ? Picker<N, W>::inStages(c, l, ply, first) : Picker<N, W>::whole(c, l, anyOrder);
     const int r = expand<N, W>(c, ply, lo, hi, l, order, bestMove);
     if (!narrowWindow(c, lo, hi)) return r;  // kept as the bounds now stand
     keepResult(c, ply, lo, hi, r, bestMove, hint, useTable ? &key : nullptr);

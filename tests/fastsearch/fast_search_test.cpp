@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/engine/engine.h"
 #include "core/engine/move_application.h"
@@ -408,6 +409,50 @@ TEST(FastSearch, MovesMadeInStagesGiveTheSameTree) {
             }
         }
     }
+}
+
+// The moves of a node in the picker's order, as text.
+template <int N, bool W>
+std::vector<std::string> takeMoves(fast::Picker<N, W>& order, int count) {
+    std::vector<std::string> moves;
+    while (count-- > 0)
+        if (const fast::FastMove* m = order.next()) moves.push_back(moveText(fast::asMove(*m)));
+    return moves;
+}
+
+// Where a node may search in any order: the captures, the killer, the
+// rook's capture of a pawn the king defends, then the quiet moves by how
+// often they cut (the counts as they stand when the
+// picker comes to them), the others in the generation order; a whole list
+// and one made in stages give that order alike. A node that must keep the
+// generation order ignores the counts.
+TEST(FastSearch, QuietMovesGoByTheirCutsWhereTheNodeMayReorder) {
+    const GameState start = stateWith(kivoRules(), "Ka1 Rh1 Nb1 Pe4 kg7 pd5 ph6");
+    GameState g = start;
+    fast::Ctx<8> c(g, true);
+    constexpr int ply = 3;
+    auto bit = [](const char* square) { return fast::bitOf<8>(square[0] - 'a' + 1, square[1] - '0'); };
+    c.killers[ply][0] = fast::packSquares(2, 1, 3, 3);  // b1c3
+    c.history[0][bit("h1")][bit("h5")] = 5;
+    fast::MoveList whole, staged, plain;
+    fast::generateKeyed<8, true>(c, whole, ply);
+    auto byKey = fast::Picker<8, true>::whole(c, whole, true);
+    auto inStages = fast::Picker<8, true>::inStages(c, staged, ply, fast::NoMove);
+    const std::vector<std::string> head{"e4d5", "b1c3", "h1h6"};
+    EXPECT_EQ(takeMoves(byKey, 3), head);
+    EXPECT_EQ(takeMoves(inStages, 3), head);
+    // a cut below the killer counts before the quiet moves are ordered
+    c.history[0][bit("h1")][bit("h3")] = 9;
+    const std::vector<std::string> quiet{"h1h3", "h1h5"};
+    EXPECT_EQ(takeMoves(byKey, 2), quiet);
+    EXPECT_EQ(takeMoves(inStages, 2), quiet);
+    EXPECT_EQ(takeMoves(byKey, 100), takeMoves(inStages, 100));
+
+    fast::generate<8, true>(c, plain);
+    auto inOrder = fast::Picker<8, true>::whole(c, plain, false);
+    std::vector<std::string> generated;
+    for (int i = 0; i < plain.n; ++i) generated.push_back(moveText(fast::asMove(plain.m[i])));
+    EXPECT_EQ(takeMoves(inOrder, 100), generated);
 }
 
 // A table larger than the system can give (a petabyte) is made as large as
