@@ -250,10 +250,18 @@ template <int N, bool W>
 class RootSearch {
 public:
     RootSearch(Ctx<N>& ctx, const MoveList& moves, int threadCount)
-        : c(ctx), g(ctx.g), l(moves), threads(threadCount), child(static_cast<size_t>(moves.n)),
-          rngAfter(static_cast<size_t>(moves.n)), rootHash(ctx.hash), rootPosition(applyEach()),
-          shared(threadCount > 1 ? &pool : nullptr), results(static_cast<size_t>(moves.n)),
-          exact(static_cast<size_t>(moves.n)), states(static_cast<size_t>(threadCount), ThreadState(ctx.g)) {
+        : c(ctx),
+          g(ctx.g),
+          l(moves),
+          threads(threadCount),
+          child(static_cast<size_t>(moves.n)),
+          rngAfter(static_cast<size_t>(moves.n)),
+          rootHash(ctx.hash),
+          rootPosition(applyEach()),
+          shared(threadCount > 1 ? &pool : nullptr),
+          results(static_cast<size_t>(moves.n)),
+          exact(static_cast<size_t>(moves.n)),
+          states(static_cast<size_t>(threadCount), ThreadState(ctx.g)) {
         // the states are copied after the root moves' noise, before any thread runs
         for (auto& e : exact) e.store(NoScore, std::memory_order_relaxed);
         for (ThreadState& s : states) s.g.engine.movesTried = 0;

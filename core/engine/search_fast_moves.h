@@ -310,7 +310,9 @@ struct AppendSink {
         FastMove& m = l.m[l.n];
         fill<N>(m, from, to, own, target);
         if (m.packed == skip0 || m.packed == skip1 || m.packed == skip2) return true;
-        m.key = target != 0 ? captureKey<N, W>(c, to, own, target) : CountsCuts<N> ? c.history[W ? 0 : 1][from][to] : 0;
+        m.key = target != 0     ? captureKey<N, W>(c, to, own, target)
+                : CountsCuts<N> ? c.history[W ? 0 : 1][from][to]
+                                : 0;
         m.index = 0;  // not known (the nodes that make their moves in stages never read it)
         m.piece = 0;
         ++l.n;
