@@ -498,9 +498,8 @@ private:
         wc.pool = shared;
         IdleMark<N> idle{pool};
         Waiting<N> waiting(pool);
-        uint64_t looked = ~uint64_t{0};  // the events when the splits were last looked over
         for (;;) {
-            const uint64_t now = waiting.look();
+            waiting.look();
             if (othersOpen.load(std::memory_order_acquire)) {
                 const int moves = l.n - firstOther;  // (firstOther is set before the moves open)
                 int i = next.fetch_add(1);
@@ -524,13 +523,11 @@ private:
                 }
             }
             if (!mainThread && (helpers.ending() || pool.closing.load())) break;
-            if (now != looked) {
-                looked = now;
+            if (waiting.splitsNews()) {
                 if (SplitPoint<N>* sp = joinSplit(pool, static_cast<const SplitPoint<N>*>(nullptr))) {
                     idle.set(false);
-                    waiting.reset();
                     helpAt(wc, *sp);
-                    looked = ~uint64_t{0};
+                    waiting.reset();
                     continue;
                 }
             }

@@ -90,6 +90,11 @@ constexpr int squareCount(uint64_t b) {
 // right).
 constexpr bool risingRay(int d) { return d == Up || d == Right || d == UpLeft || d == UpRight; }
 
+// The first of the (non-empty) squares blockers along ray d from its start.
+[[gnu::always_inline]] inline int firstOnRay(int d, uint64_t blockers) {
+    return risingRay(d) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+}
+
 // The squares a slider on s reaches along ray d over the occupied squares
 // all: the empty ones up to the first occupied, and that one.
 template <int N>
@@ -97,8 +102,7 @@ template <int N>
     const Geometry<N>& B = GeometryOf<N>;
     const uint64_t ray = B.rayBits[s][d], blockers = ray & all;
     if (!blockers) return ray;
-    const int first = risingRay(d) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
-    return ray ^ B.rayBits[first][d];
+    return ray ^ B.rayBits[firstOnRay(d, blockers)][d];
 }
 
 // The bits of each side's pieces on a board ([0] White, [1] Black).

@@ -52,7 +52,7 @@ template <int N, bool W, Gen G, class Sink>
         for (int d = 0; d < count; ++d) {
             const uint64_t blockers = B.rayBits[s][rays[d]] & all;
             if (!blockers) continue;
-            const int t = risingRay(rays[d]) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+            const int t = firstOnRay(rays[d], blockers);
             if ((enemy >> t & 1) && !sink.move(s, t, code, c.g.position.at(B.file[t], B.rank[t]))) return false;
         }
         return true;
@@ -197,7 +197,7 @@ template <int N, bool W>
     for (int d = 0; d < 8; ++d) {
         const uint64_t blockers = B.rayBits[t][d] & all;
         if (!blockers) continue;
-        const int s = risingRay(d) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+        const int s = firstOnRay(d, blockers);
         if (!(them >> s & 1)) continue;
         const i16 kind = kindAt(s);
         if (kind == QueenCode || kind == (d < 4 ? RookCode : c.bishop)) return true;

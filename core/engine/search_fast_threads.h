@@ -143,19 +143,24 @@ struct Pool {
 
 // How a thread with nothing to do waits for the pool's next event: it spins
 // a while (in the thick of a search work comes within microseconds), then
-// yields a while, then sleeps until signalled. seen: the events when the
-// thread last looked.
+// yields a while, then sleeps until signalled. A split found with no moves
+// left never has any again, so the open splits are looked over only when
+// something happened since they last were.
 template <int N>
 class Waiting {
 public:
     explicit Waiting(Pool<N>& pool) : pool_(pool) {}
     // A new look for work: the events from here on are new to it.
-    uint64_t look() {
-        seen_ = pool_.events.load();
-        return seen_;
+    void look() { seen_ = pool_.events.load(); }
+    // Whether the splits are worth looking over at this look (they are
+    // taken as looked over).
+    bool splitsNews() {
+        if (seen_ == looked_) return false;
+        looked_ = seen_;
+        return true;
     }
     bool changed() const { return pool_.events.load(std::memory_order_relaxed) != seen_; }
-    // Whether anything happened since the last look; waits a while when not.
+    // Waits a while unless something happened since the last look.
     void wait() {
         if (rounds_ < SpinRounds) {
             ++rounds_;
@@ -174,13 +179,18 @@ public:
             pool_.wake.wait_for(lock, std::chrono::milliseconds(1));
         pool_.sleepers.fetch_sub(1);
     }
-    // Work found: the next wait spins first again.
-    void reset() { rounds_ = 0; }
+    // Work found and done: the next wait spins first again, and the splits
+    // are looked over again.
+    void reset() {
+        rounds_ = 0;
+        looked_ = ~uint64_t{0};
+    }
 
 private:
     static constexpr int SpinRounds = 64, PausesARound = 64, YieldRounds = 256;
     Pool<N>& pool_;
-    uint64_t seen_ = 0;
+    uint64_t seen_ = 0;               // the events at the last look
+    uint64_t looked_ = ~uint64_t{0};  // the events when the splits were last looked over
     int rounds_ = 0;
 };
 
@@ -276,18 +286,13 @@ void shareNode(Ctx<N>& c, SplitPoint<N>& sp) {
         pool.open.erase(std::find(pool.open.begin(), pool.open.end(), &sp));
         pool.openCount.store(static_cast<int>(pool.open.size()), std::memory_order_relaxed);
     }
-    // a split found with no moves left never has any again: the splits are
-    // looked over again only once another has opened
     Waiting<N> waiting(pool);
-    uint64_t looked = ~uint64_t{0};
     while (sp.helpers.load() > 0) {
-        const uint64_t now = waiting.look();
-        if (now != looked) {
-            looked = now;
+        waiting.look();
+        if (waiting.splitsNews()) {
             if (SplitPoint<N>* below = joinSplit(pool, &sp)) {
                 helpAt(c, *below);
                 waiting.reset();
-                looked = ~uint64_t{0};
                 continue;
             }
         }
