@@ -10,6 +10,8 @@
 
 namespace kivo {
 
+struct VariantRules;
+
 // A run's exit code. A run ended by signal N exits with 128 + N instead.
 enum class ExitCode {
     Ok,            // normal end
@@ -56,6 +58,9 @@ struct ProgramHooks {
     // Checks a --fen value before any host starts: false with error set. A
     // program without it takes no start position (no --fen and companions).
     bool (*checkFen)(const std::string& fen, std::string& error) = nullptr;
+    // The program's rules, for a host that searches on its own (the page
+    // warms the search up while it waits for the first key).
+    const VariantRules* rules = nullptr;
 };
 
 // When standard output is a terminal, writes the console's rows to it (as a

@@ -57,7 +57,8 @@ ProgramHooks programHooks(const VariantRules& rules) {
     return ProgramHooks{.name = rules.programName,
                         .introVersion = rules.versionText,
                         .game = [&rules](Platform& p) { return runGame(p, rules); },
-                        .checkFen = rules.checkStartFen};
+                        .checkFen = rules.checkStartFen,
+                        .rules = &rules};
 }
 
 void writeConsoleLines(Console& c, std::span<const ConsoleLine> lines) {
