@@ -23,7 +23,7 @@ async function playsAsNative(page, name, { warmUp = false } = {}) {
   if (warmUp) {
     // the whole warm-up before the first key, on the game's threads
     await page.waitForFunction(() => window.kivo.warmedUp, null, { timeout: 60000 });
-    assert.ok(await page.evaluate(() => window.kivo.warmUpSearches) > 0, `${name}: the page warmed its search up`);
+    assert.ok(await page.evaluate(() => window.kivo.warmUpRounds) > 0, `${name}: the page warmed its search up`);
   }
   const native = site.runNative('talmiro', 3, script, path.join(env.workDir, name));
   const run = await site.runPage(page, site.parseScript(script), { timeout: 120000 });

@@ -8,15 +8,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "core/engine/engine.h"
-#include "core/engine/search_table.h"
-#include "core/engine/state.h"
 #include "platform/hosts/options.h"
 #include "platform/hosts/render.h"
 #include "platform/hosts/replay.h"
@@ -74,9 +72,9 @@ EM_JS(void, webPostExit, (int code), { postMessage({type: 'exit', code: code}); 
 // How the computer searches here: on how many threads.
 EM_JS(void, webPostSearch, (int threads), { postMessage({type: 'search', threads: threads}); });
 // A stretch of the warm-up ended (a key came, or its time is used up): its
-// searches, and whether there is more of it.
-EM_JS(void, webPostWarmUp, (int searches, int over), {
-    postMessage({type: 'warm-up', searches: searches, over: over !== 0});
+// rounds, and whether there is more of it.
+EM_JS(void, webPostWarmUp, (int rounds, int over), {
+    postMessage({type: 'warm-up', rounds: rounds, over: over !== 0});
 });
 // clang-format on
 
@@ -104,8 +102,8 @@ int searchThreads(const HostOptions& options) {
 }
 
 struct WebHost {
-    const VariantRules* rules = nullptr;  // the program's, for the warm-up
-    double warmUpLeftMs = 0;              // of searching, before the first key or between keys
+    std::function<void(int, int)> warmUp;  // the program's (ProgramHooks::warmUp)
+    double warmUpLeftMs = 0;               // of searching, before the first key or between keys
     Picture picture;
     std::vector<uint8_t> rgba;
     double lastPublishMs = -1e9;
@@ -161,45 +159,30 @@ bool webKeyWaiting(Platform& p) {
 // functions run on the browser's baseline code until its optimizing
 // compiler, in the background, has made the hot ones again: the first
 // search after the page loads would take up to three times as long as the
-// same search later. So while no key is queued, the program's own game is
-// searched from its start, White's move and Black's reply, on a state of
-// its own (its own generator, table and counts: nothing of the game's) and
-// on the game's threads once their workers are in; the depth grows while a
-// search takes less than WarmUpStepMs, so that a key waits a few
-// milliseconds at most: each search is followed by a yield that lets the
-// key in, and the first queued key ends the warm-up. WarmUpMs of searching
-// in all, spread over the waits until it is used up.
+// same search later. So while no key is queued, the program's warm-up
+// (ProgramHooks::warmUp: its own game, on a state of its own) runs round
+// after round, on the game's threads once their workers are in; the depth
+// grows while a round (two searches) takes less than WarmUpRoundMs, so that
+// a key waits a few milliseconds at most: each round is followed by a yield
+// that lets the key in, and the first queued key ends the warm-up. WarmUpMs
+// of searching in all, spread over the waits until it is used up.
 constexpr double WarmUpMs = 1500;
-constexpr double WarmUpStepMs = 3;
+constexpr double WarmUpRoundMs = 6;
+constexpr int WarmUpTopDepth = 20;
 
 void warmUpSearch(WebHost& h, int threads) {
-    auto g = std::make_unique<GameState>();  // large: kept off the stack
-    std::shared_ptr<SearchTable> table = std::make_shared<SearchTable>(1);
-    int depth = 1, searches = 0;
-    const int top = std::max<int>(1, h.rules->maxLevel);
+    int depth = 1, rounds = 0;
     while (h.warmUpLeftMs > 0 && webKeysQueued() == 0) {
-        initGameState(*g, *h.rules, nullptr);
-        table->clear();
-        g->engine.searchTable = table;
-        g->settings.search.tableMb = 1;
-        g->settings.search.threads = webHelpersReady() ? threads : 1;
         const double began = webNowMs();
-        for (int side = 0; side < 2; ++side) {
-            const double t0 = webNowMs();
-            g->searchDepth = static_cast<i16>(depth);
-            Move best{};
-            searchBestMove(*g, g->sideToMove, best, 0);
-            ++searches;
-            const double took = webNowMs() - t0;
-            if (took < WarmUpStepMs && depth < top) ++depth;
-            else if (took > 2 * WarmUpStepMs && depth > 1) --depth;
-            applyMove(*g, g->position, best, -1);
-            g->sideToMove = !g->sideToMove;
-        }
-        h.warmUpLeftMs -= webNowMs() - began;
+        h.warmUp(depth, webHelpersReady() ? threads : 1);
+        ++rounds;
+        const double took = webNowMs() - began;
+        if (took < WarmUpRoundMs && depth < WarmUpTopDepth) ++depth;
+        else if (took > 2 * WarmUpRoundMs && depth > 1) --depth;
+        h.warmUpLeftMs -= took;
         webYield();
     }
-    webPostWarmUp(searches, h.warmUpLeftMs <= 0);
+    webPostWarmUp(rounds, h.warmUpLeftMs <= 0);
 }
 
 int webReadKey(Platform& p) {
@@ -208,7 +191,7 @@ int webReadKey(Platform& p) {
     h.lastCallWasPoll = false;
     bool none = webKeysQueued() == 0;
     publish(p, none);
-    if (none && h.warmUpLeftMs > 0 && h.rules) {
+    if (none && h.warmUpLeftMs > 0 && h.warmUp) {
         warmUpSearch(h, p.run.searchThreads);
         none = webKeysQueued() == 0;
     }
@@ -302,8 +285,8 @@ bool readPageOptions(int argc, char** argv, const ProgramHooks& program, HostOpt
 }
 
 void installWebHost(Platform& p, WebHost& h, const HostOptions& options, bool clockGiven,
-                    const VariantRules* rules) {
-    h.rules = rules;
+                    const std::function<void(int, int)>& warmUp) {
+    h.warmUp = warmUp;
     h.warmUpLeftMs = WarmUpMs;
     p.run.hasSeed = options.hasSeed;
     p.run.seed = options.seed;
@@ -347,7 +330,7 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     Platform& p = *platform;
     WebHost h;
-    installWebHost(p, h, options, clockGiven, program.rules);
+    installWebHost(p, h, options, clockGiven, program.warmUp);
     // The record fixes the seed now (from the clock unless ?seed gave one),
     // as the window's --record does.
     KeyRecorder recorder;
