@@ -56,6 +56,12 @@ struct ProgramHooks {
     // Checks a --fen value before any host starts: false with error set. A
     // program without it takes no start position (no --fen and companions).
     bool (*checkFen)(const std::string& fen, std::string& error) = nullptr;
+    // For a host that warms the search up while it waits for a key (the
+    // page): the program's own game searched from its start to the given
+    // depth on that many threads, White's move and Black's reply, on a state
+    // of its own (its own generator, table and counts: nothing of the
+    // game's). Empty: no warm-up.
+    std::function<void(int depth, int threads)> warmUp{};
 };
 
 // When standard output is a terminal, writes the console's rows to it (as a

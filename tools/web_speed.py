@@ -2,7 +2,7 @@
 """The search's speed in the pages against the native build, on a busy machine.
 
     tools/web_speed.py [--native build/default] [--web build/web]... [--rounds 5]
-                       [--page [TOOLS]]... [--warm] [--threads 1] [--taskset CPUS] [--hash-mb N] [--web-hash-mb N]
+                       [--page [TOOLS]]... [--warm | --warm-up] [--threads 1] [--taskset CPUS] [--hash-mb N] [--web-hash-mb N]
 
 Runs the bench's fast search (`kivo-bench --search fast --max-depth 1`: the
 level-9 positions of TALMIRO and ZORVIK) natively and under Node by turns,
@@ -21,7 +21,9 @@ the threaded pages run it); --page TOOLS runs the page bench of another
 build's threads/tools folder (or a copy of one), and may be given several
 times too. --warm times the page benches' second run on one compiled
 module (the first search after a page loads waits for the optimizing
-compiler; see tests/web/page-bench.js). --threads runs all on N threads (a web build's
+compiler; see tests/web/page-bench.js); --warm-up times them after a short
+first run on the module instead, as the pages warm the search up while they
+wait for the player's first key. --threads runs all on N threads (a web build's
 threaded variant is its threads/ folder: --web build/web/threads);
 --taskset runs them on those CPUs.
 """
@@ -54,6 +56,7 @@ def main():
     p.add_argument('--web', action='append')
     p.add_argument('--page', action='append', nargs='?', const='', metavar='TOOLS')
     p.add_argument('--warm', action='store_true', help="time the page benches' second run on one compiled module")
+    p.add_argument('--warm-up', action='store_true', help='time the page benches after a short warm-up run')
     p.add_argument('--rounds', type=int, default=5)
     p.add_argument('--threads', type=int, default=1)
     p.add_argument('--taskset')
@@ -72,10 +75,10 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     envs = {}
     for tools in a.page or []:
-        side = 'page' + (' (warm)' if a.warm else '') + (f' {tools}' if tools else '')
+        side = 'page' + (' (warm)' if a.warm else ' (warmed up)' if a.warm_up else '') + (f' {tools}' if tools else '')
         webs.append(side)
         commands[side] = (prefix + ['node', os.path.join(here, '..', 'tests', 'web', 'page-bench.js')] + web_args +
-                          (['--warm'] if a.warm else []))
+                          (['--warm'] if a.warm else ['--warm-up'] if a.warm_up else []))
         if tools:
             envs[side] = dict(os.environ, KIVO_PAGE_BENCH_DIR=os.path.abspath(tools))
     best = {side: {} for side in commands}

@@ -1,5 +1,6 @@
 // The program's one control flow: intro, settings loop, game loop, turn loop,
 // closing scene and farewell.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -53,11 +54,38 @@ int runGame(Platform& p, const VariantRules& r) {
     return code;
 }
 
+namespace {
+
+// One round of the page's warm-up (ProgramHooks::warmUp): a state of its own,
+// its 1 MB table kept from round to round and emptied for each.
+void warmUpSearch(const VariantRules& r, std::shared_ptr<SearchTable>& table, int depth, int threads) {
+    auto g = std::make_unique<GameState>();  // large: kept off the stack
+    initGameState(*g, r, nullptr);
+    if (!table) table = std::make_shared<SearchTable>(1);
+    table->clear();
+    g->engine.searchTable = table;
+    g->settings.search.tableMb = 1;
+    g->settings.search.threads = threads;
+    g->searchDepth = static_cast<i16>(std::clamp(depth, 1, static_cast<int>(r.maxLevel)));
+    for (int side = 0; side < 2; ++side) {
+        Move best{};
+        searchBestMove(*g, g->sideToMove, best, 0);
+        applyMove(*g, g->position, best, -1);
+        g->sideToMove = !g->sideToMove;
+    }
+}
+
+}  // namespace
+
 ProgramHooks programHooks(const VariantRules& rules) {
-    return ProgramHooks{.name = rules.programName,
-                        .introVersion = rules.versionText,
-                        .game = [&rules](Platform& p) { return runGame(p, rules); },
-                        .checkFen = rules.checkStartFen};
+    ProgramHooks hooks{.name = rules.programName,
+                       .introVersion = rules.versionText,
+                       .game = [&rules](Platform& p) { return runGame(p, rules); },
+                       .checkFen = rules.checkStartFen};
+    hooks.warmUp = [&rules, table = std::shared_ptr<SearchTable>()](int depth, int threads) mutable {
+        warmUpSearch(rules, table, depth, threads);
+    };
+    return hooks;
 }
 
 void writeConsoleLines(Console& c, std::span<const ConsoleLine> lines) {

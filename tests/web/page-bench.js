@@ -12,7 +12,10 @@
 // once and runs the bench on it twice, printing the second run: its code is
 // the optimizing compiler's from the start, where the first search after a
 // page loads runs on the baseline compiler's until the hot functions are
-// compiled again in the background.
+// compiled again in the background. With --warm-up the first run is a short
+// one instead (the fast search to depth 6 of the bench's positions but the
+// level-9 ones, on the same threads), as the pages warm the search up while
+// they wait for the player's first key.
 'use strict';
 const http = require('node:http');
 const fs = require('node:fs');
@@ -20,13 +23,18 @@ const path = require('node:path');
 const site = require('./site.js');
 
 const toolsDir = process.env.KIVO_PAGE_BENCH_DIR || path.join(site.siteDir, '..', 'threads', 'tools');
-const warm = process.argv.includes('--warm');
-const args = process.argv.slice(2).filter((a) => a !== '--warm');
+const warmUp = process.argv.includes('--warm-up');
+const warm = warmUp || process.argv.includes('--warm');
+const args = process.argv.slice(2).filter((a) => a !== '--warm' && a !== '--warm-up');
+const threadsAt = args.indexOf('--threads');
+const firstArgs = warmUp
+  ? ['--search', 'fast', '--max-depth', '6', '--no-level9', '--threads', threadsAt >= 0 ? args[threadsAt + 1] : '1']
+  : args;
 
 // A run of the bench in a worker of its own, on the module compiled by the
 // page (or, without one, by the worker); its lines kept when shown.
 const runner = 'function run(mod, shown, then) {' +
-  '  const w = new Worker("bench-worker.js"); w.postMessage({ args, mod });' +
+  '  const w = new Worker("bench-worker.js"); w.postMessage({ args: shown ? args : firstArgs, mod });' +
   '  w.onmessage = (e) => {' +
   '    if (e.data.exit === undefined) { if (shown) window.lines.push(e.data.line); return; }' +
   '    w.terminate(); then(e.data.exit); };' +
@@ -37,7 +45,7 @@ const start = warm
   : 'run(null, true, (c) => { window.done = c; });';
 const pages = {
   'index.html': ['text/html', '<!doctype html><title>kivo-bench</title><script>' +
-    `window.lines = []; window.done = null; const args = ${JSON.stringify(args)};` + runner + start + '</script>'],
+    `window.lines = []; window.done = null; const args = ${JSON.stringify(args)}, firstArgs = ${JSON.stringify(firstArgs)};` + runner + start + '</script>'],
   'bench-worker.js': ['text/javascript', `self.onmessage = (e) => {
     const mod = e.data.mod;
     self.Module = {

@@ -42,14 +42,16 @@ function assertToneTiming(name, pageTones, nativeTones) {
 }
 
 const cases = [
-  { name: 'kivo-game', program: 'kivo', seed: 1, tones: true,
+  // warmUp: the first key only once the page has warmed its search up
+  // (its whole time), which must change nothing.
+  { name: 'kivo-game', program: 'kivo', seed: 1, tones: true, warmUp: true,
     // The intro, a move and the computer's reply, ESC, the closing scene cut short, the farewell.
     script: '{shot intro}{enter}nyy1n{shot board}{right}{enter}{up}{up}{enter}{shot reply}{esc}n{shot settings}n{wait 0}{enter}{shot closing}{enter}' },
   { name: 'talmiro-level9', program: 'talmiro', seed: 3, watchSearch: true,
     script: '{enter}nyn9n{shot board}{enter}{up}{enter}{shot reply}{esc}nn{wait 0}{enter}{enter}' },
   { name: 'zorvik-game', program: 'zorvik', seed: 4,
     script: '{enter}nyn2n{shot board}{right}{enter}{up}{enter}{shot reply}{esc}nn{wait 0}{enter}{enter}' },
-  { name: 'kivopos-mate', program: 'kivopos', seed: 7,
+  { name: 'kivopos-mate', program: 'kivopos', seed: 7, warmUp: true,
     // White Kg6, Ra1 against Kh8 at level 2: the computer (White) finds Ra8 mate.
     script: '{enter}g601a1000h800000{shot position}ynnn2n{shot key-move}y{wait 0}{enter}n' },
 ];
@@ -66,6 +68,7 @@ for (const c of cases) {
         if (c.watchSearch && shot === 'board') await page.evaluate(() => { window.kivo.longestFrameGapMs = 0; });
         if (c.watchSearch && shot === 'reply') shotAt.gap = await page.evaluate(() => window.kivo.longestFrameGapMs);
       };
+      if (c.warmUp) await page.waitForFunction(() => window.kivo.warmedUp, null, { timeout: 60000 });
       const run = await site.runPage(page, site.parseScript(c.script), { onShot });
       assert.deepEqual(problems, []);
       // a first visit to a plain server: the plain program, on one thread

@@ -19,7 +19,12 @@ const clockBoxes = [{ x: 170, y: 440, w: 101, h: 36 }, { x: 370, y: 440, w: 101,
 
 const search = (page) => page.evaluate(() => ({ isolated: window.kivo.isolated, threads: window.kivo.searchThreads }));
 
-async function playsAsNative(page, name) {
+async function playsAsNative(page, name, { warmUp = false } = {}) {
+  if (warmUp) {
+    // the whole warm-up before the first key, on the game's threads
+    await page.waitForFunction(() => window.kivo.warmedUp, null, { timeout: 60000 });
+    assert.ok(await page.evaluate(() => window.kivo.warmUpRounds) > 0, `${name}: the page warmed its search up`);
+  }
   const native = site.runNative('talmiro', 3, script, path.join(env.workDir, name));
   const run = await site.runPage(page, site.parseScript(script), { timeout: 120000 });
   assert.deepEqual(await page.evaluate(() => window.kivo.errors), [], name);
@@ -82,7 +87,7 @@ test('a server that sends the isolation headers gets the threads at once (?threa
     await page.goto(`${server.url}talmiro.html?seed=3&threads=3`);
     await page.waitForFunction(() => window.kivo.searchThreads !== null);
     assert.deepEqual(await search(page), { isolated: true, threads: 3 });
-    await playsAsNative(page, 'server-headers');
+    await playsAsNative(page, 'server-headers', { warmUp: true });
   } finally {
     await context.close();
     await server.close();

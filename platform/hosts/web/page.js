@@ -30,6 +30,10 @@
   // What a test (or a curious player) can read.
   const kivo = (window.kivo = {
     program, frames: 0, drawnFrames: 0, animationFrames: 0, longestFrameGapMs: 0, firstPictureMs: null,
+    // the game's longest stretch of computing (the computer's search) since a test set it to 0
+    longestComputedMs: 0,
+    // the rounds of searches the game's worker ran to warm up while it waited for keys, and whether that is over
+    warmUpRounds: 0, warmedUp: false,
     waiting: false, graphics: false, cursor: null, keysSent: 0, keysTaken: 0,
     states: [], tones: [], exitCode: null, errors: [], audibleTones: 0, runs: 0,
     // the computer's threads (the cores where the page has shared memory, else 1)
@@ -236,6 +240,7 @@
         kivo.graphics = m.graphics;
         kivo.cursor = m.cursor;
         kivo.keysTaken = m.keysTaken;
+        kivo.longestComputedMs = Math.max(kivo.longestComputedMs, m.computedMs);
         break;
       case 'tone':
         kivo.tones.push([m.gameMs, m.hz]);
@@ -259,6 +264,10 @@
         break;
       case 'search':
         kivo.searchThreads = m.threads;
+        break;
+      case 'warm-up':
+        kivo.warmUpRounds += m.rounds;
+        kivo.warmedUp = m.over;
         break;
       case 'print':
         show(m.text, false);
@@ -294,7 +303,7 @@
     nextWorker = null;
     worker = mine;
     Object.assign(kivo, { exitCode: null, waiting: false, keysSent: 0, keysTaken: 0, states: [], tones: [], errors: [],
-      searchThreads: null });
+      searchThreads: null, warmUpRounds: 0, warmedUp: false });
     kivo.record.length = 0;
     ++kivo.runs;
     pendingKeys = [];

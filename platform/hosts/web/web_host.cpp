@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ EM_JS(int, webLocalDate, (), {
 });
 
 EM_JS(int, webKeysQueued, (), { return Module.kivoKeys.length; });
+// Whether the threaded program's helper workers have all loaded (a thread
+// started before would never run: it reports to this worker's event loop).
+EM_JS(int, webHelpersReady, (), { return Module.kivoHelpersReady() ? 1 : 0; });
 EM_JS(int, webTakeKey, (), { return Module.kivoKeys.shift(); });
 
 // Resolves at once when a key is queued, else when the next one arrives.
@@ -46,11 +50,11 @@ EM_ASYNC_JS(void, webSleepMs, (double ms), { await new Promise(resolve => setTim
 EM_ASYNC_JS(void, webYield, (), { await Module.kivoYield(); });
 
 EM_JS(void, webPostFrame, (const uint8_t* rgba, int width, int height, int graphics, int cursorRow,
-                           int cursorCol, int cursorRgb, int waiting, int keysTaken), {
+                           int cursorCol, int cursorRgb, int waiting, int keysTaken, double computedMs), {
     const pixels = HEAPU8.slice(rgba, rgba + width * height * 4);
     postMessage({type: 'frame', width: width, height: height, graphics: graphics !== 0,
                  cursor: {row: cursorRow, col: cursorCol, rgb: cursorRgb}, waiting: waiting !== 0,
-                 keysTaken: keysTaken, pixels: pixels.buffer}, [pixels.buffer]);
+                 keysTaken: keysTaken, computedMs: computedMs, pixels: pixels.buffer}, [pixels.buffer]);
 });
 
 // atMs: when it sounds on the page's clock; gameMs: when the game scheduled
@@ -67,6 +71,11 @@ EM_JS(void, webPostExit, (int code), { postMessage({type: 'exit', code: code}); 
 
 // How the computer searches here: on how many threads.
 EM_JS(void, webPostSearch, (int threads), { postMessage({type: 'search', threads: threads}); });
+// A stretch of the warm-up ended (a key came, or its time is used up): its
+// rounds, and whether there is more of it.
+EM_JS(void, webPostWarmUp, (int rounds, int over), {
+    postMessage({type: 'warm-up', rounds: rounds, over: over !== 0});
+});
 // clang-format on
 
 namespace kivo {
@@ -93,6 +102,8 @@ int searchThreads(const HostOptions& options) {
 }
 
 struct WebHost {
+    std::function<void(int, int)> warmUp;  // the program's (ProgramHooks::warmUp)
+    double warmUpLeftMs = 0;               // of searching, before the first key or between keys
     Picture picture;
     std::vector<uint8_t> rgba;
     double lastPublishMs = -1e9;
@@ -102,20 +113,38 @@ struct WebHost {
     long long scheduledMs = 0;  // the delays asked for so far
     bool clockGiven = false;
     long long clockOffsetMs = 0;
+    // The game's longest stretch of computing (a search) away from the host
+    // since the last frame, which carries it: the page's figure of how long
+    // the computer thought.
+    double leftHostMs = 0;
+    double computedMs = 0;
 };
 
 WebHost& hostOf(Platform& p) { return *static_cast<WebHost*>(p.host); }
+
+// Every call of the game's into the host: the stretch it computed before it.
+struct InHost {
+    WebHost& h;
+    explicit InHost(Platform& p) : h(hostOf(p)) {
+        h.computedMs = std::max(h.computedMs, webNowMs() - h.leftHostMs);
+    }
+    ~InHost() { h.leftHostMs = webNowMs(); }
+    InHost(const InHost&) = delete;
+    InHost& operator=(const InHost&) = delete;
+};
 
 void publish(Platform& p, bool waitingForKey) {
     WebHost& h = hostOf(p);
     renderShown(p, h.picture);
     toRgbaBytes(h.picture, h.rgba);
     webPostFrame(h.rgba.data(), h.picture.width, h.picture.height, p.graphicsMode, p.console.row, p.console.col,
-                 static_cast<int>(paletteRgb[p.console.colour & 15]), waitingForKey, h.keysTaken);
+                 static_cast<int>(paletteRgb[p.console.colour & 15]), waitingForKey, h.keysTaken, h.computedMs);
+    h.computedMs = 0;
     h.lastPublishMs = webNowMs();
 }
 
 bool webKeyWaiting(Platform& p) {
+    const InHost in(p);
     WebHost& h = hostOf(p);
     const double now = webNowMs();
     if (!h.lastCallWasPoll || now - h.lastPublishMs >= PublishIntervalMs) publish(p, false);
@@ -126,11 +155,46 @@ bool webKeyWaiting(Platform& p) {
     return webKeysQueued() > 0;
 }
 
+// The search warmed up while the page waits for a key. The module's
+// functions run on the browser's baseline code until its optimizing
+// compiler, in the background, has made the hot ones again: the first
+// search after the page loads would take up to three times as long as the
+// same search later. So while no key is queued, the program's warm-up
+// (ProgramHooks::warmUp: its own game, on a state of its own) runs round
+// after round, on the game's threads once their workers are in; the depth
+// grows while a round (two searches) takes less than WarmUpRoundMs, so that
+// a key waits a few milliseconds at most: each round is followed by a yield
+// that lets the key in, and the first queued key ends the warm-up. WarmUpMs
+// of searching in all, spread over the waits until it is used up.
+constexpr double WarmUpMs = 1500;
+constexpr double WarmUpRoundMs = 6;
+constexpr int WarmUpTopDepth = 20;
+
+void warmUpSearch(WebHost& h, int threads) {
+    int depth = 1, rounds = 0;
+    while (h.warmUpLeftMs > 0 && webKeysQueued() == 0) {
+        const double began = webNowMs();
+        h.warmUp(depth, webHelpersReady() ? threads : 1);
+        ++rounds;
+        const double took = webNowMs() - began;
+        if (took < WarmUpRoundMs && depth < WarmUpTopDepth) ++depth;
+        else if (took > 2 * WarmUpRoundMs && depth > 1) --depth;
+        h.warmUpLeftMs -= took;
+        webYield();
+    }
+    webPostWarmUp(rounds, h.warmUpLeftMs <= 0);
+}
+
 int webReadKey(Platform& p) {
+    const InHost in(p);
     WebHost& h = hostOf(p);
     h.lastCallWasPoll = false;
-    const bool none = webKeysQueued() == 0;
+    bool none = webKeysQueued() == 0;
     publish(p, none);
+    if (none && h.warmUpLeftMs > 0 && h.warmUp) {
+        warmUpSearch(h, p.run.searchThreads);
+        none = webKeysQueued() == 0;
+    }
     const int key = none ? webAwaitKey() : webTakeKey();
     ++h.keysTaken;
     h.deadlineMs = webNowMs();
@@ -138,11 +202,13 @@ int webReadKey(Platform& p) {
 }
 
 TimeOfDay webTimeOfDay(Platform& p) {
+    const InHost in(p);
     const WebHost& h = hostOf(p);
     return timeOfDayAt(static_cast<long long>(webLocalMsOfDay()) + h.clockOffsetMs);
 }
 
 void webDelayMs(Platform& p, int ms) {
+    const InHost in(p);
     WebHost& h = hostOf(p);
     h.lastCallWasPoll = false;
     const double now = webNowMs();
@@ -161,6 +227,7 @@ void webDelayMs(Platform& p, int ms) {
 // A tone change sounds when the schedule says, not when the game (running
 // ahead of it) gets there.
 void postTone(Platform& p, int hz) {
+    const InHost in(p);
     const WebHost& h = hostOf(p);
     const double now = webNowMs();
     const double at = std::max(now, h.deadlineMs);
@@ -169,15 +236,20 @@ void postTone(Platform& p, int hz) {
 
 // The new mode shows at once.
 bool webModeChanged(Platform& p) {
+    const InHost in(p);
     publish(p, false);
     return true;
 }
 
-void webReportState(Platform&, std::string_view json) { webPostText("state", std::string(json).c_str()); }
+void webReportState(Platform& p, std::string_view json) {
+    const InHost in(p);
+    webPostText("state", std::string(json).c_str());
+}
 
 // A finished game, as the --pgn file would get it appended; the game in
 // progress as the download gives it, cut off where it stands.
-void webKeepGame(Platform&, std::string_view pgn, GameText text) {
+void webKeepGame(Platform& p, std::string_view pgn, GameText text) {
+    const InHost in(p);
     if (text == GameText::Finished) webPostText("game", std::string(pgn).c_str());
     else webPostText("game-so-far", cutOffGame(pgn, "still in progress").c_str());
 }
@@ -212,7 +284,10 @@ bool readPageOptions(int argc, char** argv, const ProgramHooks& program, HostOpt
     return parseHostOptions(static_cast<int>(args.size()), args.data(), program, options, error);
 }
 
-void installWebHost(Platform& p, WebHost& h, const HostOptions& options, bool clockGiven) {
+void installWebHost(Platform& p, WebHost& h, const HostOptions& options, bool clockGiven,
+                    const std::function<void(int, int)>& warmUp) {
+    h.warmUp = warmUp;
+    h.warmUpLeftMs = WarmUpMs;
     p.run.hasSeed = options.hasSeed;
     p.run.seed = options.seed;
     p.run.searchThreads = searchThreads(options);
@@ -220,6 +295,7 @@ void installWebHost(Platform& p, WebHost& h, const HostOptions& options, bool cl
     webPostSearch(p.run.searchThreads);
     if (clockGiven) h.clockOffsetMs = options.clockMs - static_cast<long long>(webLocalMsOfDay());
     h.deadlineMs = webNowMs();
+    h.leftHostMs = h.deadlineMs;
     p.host = &h;
     p.ops = HostOps{.keyWaiting = webKeyWaiting,
                     .readKey = webReadKey,
@@ -254,7 +330,7 @@ int runHosted(int argc, char** argv, const ProgramHooks& program) {
     auto platform = std::make_unique<Platform>();  // large: the pixel array
     Platform& p = *platform;
     WebHost h;
-    installWebHost(p, h, options, clockGiven);
+    installWebHost(p, h, options, clockGiven, program.warmUp);
     // The record fixes the seed now (from the clock unless ?seed gave one),
     // as the window's --record does.
     KeyRecorder recorder;

@@ -76,6 +76,7 @@ function start(program, args) {
     locateFile: (file, dir) => `${dir}${programDir}${file}`,
     kivoHelperThreads: helperThreads(args),
     kivoKeys: keys,
+    kivoHelpersReady: () => helpersLoaded,
     kivoAwaitKey: () =>
       keys.length ? Promise.resolve(keys.shift()) : new Promise((resolve) => { keyWaiter = resolve; }),
     kivoYield: () => new Promise((resolve) => {
