@@ -405,8 +405,12 @@ private:
         c.probeFired = false;
         c.worker = true;
         c.usedCarry = false;
-        res.bound = W ? -Inf - 1 : Inf;
-        res.score = scoreApplied<N, W>(c, l.m[likely], 1, -Inf - 1, Inf);
+        // On several threads the window stops short of a lost king: the
+        // reply then may search in any order, and so share its moves (a
+        // score on the far side of a lost king is of no use here either way).
+        const int lo = threads > 1 && W ? -PastKingLost : -Inf - 1, hi = threads > 1 && !W ? PastKingLost : Inf;
+        res.bound = W ? lo : hi;
+        res.score = scoreApplied<N, W>(c, l.m[likely], 1, lo, hi);
         c.worker = false;
         const bool usable =
             !c.usedCarry && !passes(res.score) && (W ? res.score > -PastKingLost : res.score < PastKingLost);
