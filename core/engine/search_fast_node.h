@@ -692,6 +692,7 @@ template <int N, bool W>
     sp.lo = lo;
     sp.hi = hi;
     sp.moves = l.m;
+    std::memcpy(sp.killers[ply + 1], c.killers[ply + 1], sizeof c.killers[0] * (MaxPly + 1 - ply));
     sp.best.store(best);
     sp.bestMove = bestMove;
     for (const FastMove* rest = &m; rest; rest = order.next())
