@@ -47,6 +47,7 @@ struct SplitPoint {
     // the owner's killers below the node when it split: a helper orders its
     // moves with them (its own come from another part of the tree)
     uint16_t killers[MaxPly + 2][2];
+    int8_t* marks = nullptr;          // a shared count's answers (see sharePly1Tests)
     uint16_t order[MaxMoves];         // the moves left, in search order
     int n = 0;
     alignas(64) std::atomic<bool> stop{false};
