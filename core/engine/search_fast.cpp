@@ -92,11 +92,12 @@
 //     starting with the root board's hint), and its score bounds the windows
 //     of the others (a move before it must reach one more to matter).
 // 11. Shared nodes: below the root, a node with two or more plies under it
-//     that may search in any order hands its moves after the first to idle
-//     threads; each result is as valid as the sequential one, and a cut
-//     stops the rest, whose results are never used nor stored. The node's
-//     best so far narrows the windows of the nodes below it while they are
-//     searched (see narrowWindow for why the decisions stay the same).
+//     (three on the 6x6 boards) that may search in any order hands its
+//     moves after the first to idle threads; each result is as valid as the
+//     sequential one, and a cut stops the rest, whose results are never used
+//     nor stored. The node's best so far narrows the windows of the nodes
+//     below it while they are searched (see narrowWindow for why the
+//     decisions stay the same).
 //
 // The pieces: search_fast_context.h (the context, the hashing),
 // search_fast_moves.h (generation, ordering, apply and undo), search_table.h

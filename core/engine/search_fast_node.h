@@ -197,7 +197,11 @@ bool ply1Passes(Ctx<N>& c, const FastMove& m) {
               : scoreApplied<N, W1>(c, m, 2, -PastKingLost, -KingLostScore) <= -PastKingLost;
 }
 
-constexpr int SplitDepthLeft = 3;
+// The plies a node needs below it to share its moves: on the 6x6 boards a
+// node three plies above the leaves has too little below each move to pay
+// for a split.
+template <int N>
+constexpr int SplitDepthLeft = N == 6 ? 4 : 3;
 
 // What each thread of a shared count does: takes the next test (two a move:
 // loses, passes) and marks its answer (1 or 0).
@@ -257,7 +261,7 @@ i16 countAfterPly1(Ctx<N>& c) {
         return c.g.engine.ply2MoveCount;
     }
     int8_t marks[2 * MaxMoves];
-    const bool shared = c.pool && l.n >= 2 && c.depth - 1 >= SplitDepthLeft;
+    const bool shared = c.pool && l.n >= 2 && c.depth - 1 >= SplitDepthLeft<N>;
     if (shared) sharePly1Tests<N, W1>(c, l, marks);
     bool allLose = true;
     int passedPiece = -1;
@@ -720,7 +724,7 @@ void splitWork(Ctx<N>& c, SplitPoint<N>& sp) {
 // first move has been searched; anyOrder as in the node).
 template <int N>
 inline bool sharesRest(const Ctx<N>& c, int ply, bool anyOrder, bool someDoNotLose) {
-    return anyOrder && c.pool && c.depth - ply >= SplitDepthLeft && (ply != 1 || someDoNotLose) &&
+    return anyOrder && c.pool && c.depth - ply >= SplitDepthLeft<N> && (ply != 1 || someDoNotLose) &&
            c.pool->idle.load(std::memory_order_relaxed) > 0;
 }
 

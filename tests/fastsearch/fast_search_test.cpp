@@ -525,7 +525,8 @@ TEST(FastSearchTable, TheNodeCountDoesNotDependOnWhereTheRulesLie) {
 }
 
 // Every root move loses the king: the threads search below -9001 (Black:
-// above 9001) only in the merge, in order, as the single thread does.
+// above 9001) only in the merge, in order, as the single thread does. From
+// depth 5 on the likely best is searched first, and found lost.
 TEST(FastSearchTraps, ThreadedRootsWhoseKingIsLostEverywhere) {
     struct Lost {
         const char* placement;
@@ -537,10 +538,14 @@ TEST(FastSearchTraps, ThreadedRootsWhoseKingIsLostEverywhere) {
         {"ra1 Pa3 rb5 pd4 kd6 Pe3 Kf1 Rf3 nf4 pf5 rf6", true, 41, 54, -1270},
     };
     for (const Lost& t : cases) {
-        for (int threads : {2, 4}) {
-            DiffCase c = handMade(talmiroRules(), t.placement, t.white, 4, t.halfMoves, t.leftover, t.word);
-            c.state.settings.search.threads = threads;
-            EXPECT_EQ(compareSearches(c), "") << t.placement << ", " << threads << " threads";
+        for (int depth : {4, 5}) {
+            for (int threads : {2, 4}) {
+                DiffCase c = handMade(talmiroRules(), t.placement, t.white, depth, t.halfMoves, t.leftover,
+                                      t.word);
+                c.state.settings.search.threads = threads;
+                EXPECT_EQ(compareSearches(c), "")
+                    << t.placement << ", depth " << depth << ", " << threads << " threads";
+            }
         }
     }
 }
