@@ -92,11 +92,12 @@
 //     starting with the root board's hint), and its score bounds the windows
 //     of the others (a move before it must reach one more to matter).
 // 11. Shared nodes: below the root, a node with two or more plies under it
-//     that may search in any order hands its moves after the first to idle
-//     threads; each result is as valid as the sequential one, and a cut
-//     stops the rest, whose results are never used nor stored. The node's
-//     best so far narrows the windows of the nodes below it while they are
-//     searched (see narrowWindow for why the decisions stay the same).
+//     (three on the 6x6 boards) that may search in any order hands its
+//     moves after the first to idle threads; each result is as valid as the
+//     sequential one, and a cut stops the rest, whose results are never used
+//     nor stored. The node's best so far narrows the windows of the nodes
+//     below it while they are searched (see narrowWindow for why the
+//     decisions stay the same).
 //
 // The pieces: search_fast_context.h (the context, the hashing),
 // search_fast_moves.h (generation, ordering, apply and undo), search_table.h
@@ -405,8 +406,12 @@ private:
         c.probeFired = false;
         c.worker = true;
         c.usedCarry = false;
-        res.bound = W ? -Inf - 1 : Inf;
-        res.score = scoreApplied<N, W>(c, l.m[likely], 1, -Inf - 1, Inf);
+        // On several threads the window stops short of a lost king: the
+        // reply then may search in any order, and so share its moves (a
+        // score on the far side of a lost king is of no use here either way).
+        const int lo = threads > 1 && W ? -PastKingLost : -Inf - 1, hi = threads > 1 && !W ? PastKingLost : Inf;
+        res.bound = W ? lo : hi;
+        res.score = scoreApplied<N, W>(c, l.m[likely], 1, lo, hi);
         c.worker = false;
         const bool usable =
             !c.usedCarry && !passes(res.score) && (W ? res.score > -PastKingLost : res.score < PastKingLost);

@@ -184,8 +184,74 @@ bool probeStalemate(Ctx<N>& c, i16 count) {
     return W1 ? v > -KingLostScore : v < KingLostScore;
 }
 
+// The two tests of countAfterPly1 for ply-1 move m: whether it loses the
+// king, and whether it passes a won king.
+template <int N, bool W1>
+bool ply1Loses(Ctx<N>& c, const FastMove& m) {
+    return W1 ? scoreApplied<N, W1>(c, m, 2, -PastKingLost, -KingLostScore) <= -PastKingLost
+              : scoreApplied<N, W1>(c, m, 2, KingLostScore, PastKingLost) >= PastKingLost;
+}
+template <int N, bool W1>
+bool ply1Passes(Ctx<N>& c, const FastMove& m) {
+    return W1 ? scoreApplied<N, W1>(c, m, 2, KingLostScore, PastKingLost) >= PastKingLost
+              : scoreApplied<N, W1>(c, m, 2, -PastKingLost, -KingLostScore) <= -PastKingLost;
+}
+
+// The plies a node needs below it to share its moves: on the 6x6 boards a
+// node three plies above the leaves has too little below each move to pay
+// for a split.
+template <int N>
+constexpr int SplitDepthLeft = N == 6 ? 4 : 3;
+
+// What each thread of a shared count does: takes the next test (two a move:
+// loses, passes) and marks its answer (1 or 0).
+template <int N, bool W1>
+void ply1TestWork(Ctx<N>& c, SplitPoint<N>& sp) {
+    WithoutBounds<N> plain(c);  // (the tests are never below a split's bounds)
+    for (;;) {
+        const int k = sp.next.fetch_add(1);
+        if (k >= sp.n) return;
+        const FastMove& m = sp.moves[k / 2];
+        const i16 saved = c.g.position.score;
+        applyDeep(c, m, 1);
+        const bool yes = k % 2 == 0 ? ply1Loses<N, W1>(c, m) : ply1Passes<N, W1>(c, m);
+        undo(c, m, saved, 1);
+        sp.marks[k] = yes ? 1 : 0;
+    }
+}
+
+// Both tests of every move of the ply-1 node (position on the board),
+// searched by idle threads with this one; marks[2i] and marks[2i + 1] the
+// answers for move i. Every answer is what the node's scan would find
+// (some of them it never asks for).
+template <int N, bool W1>
+void sharePly1Tests(Ctx<N>& c, const MoveList& l, int8_t* marks) {
+    SplitPoint<N> sp;
+    sp.parent = c.split;
+    sp.boundParent = c.bounds;
+    sp.work = &ply1TestWork<N, W1>;
+    sp.position = c.g.position;
+    sp.hash = c.hash;
+    sp.occ[0] = c.occ[0];
+    sp.occ[1] = c.occ[1];
+    sp.depth = c.depth;
+    sp.salt = c.salt;
+    sp.margin = c.margin;
+    sp.white = W1;
+    sp.shift = c.shift;
+    sp.count = c.g.engine.ply2MoveCount;
+    sp.ply = 0;  // (the splits nearest the root are joined first)
+    sp.moves = l.m;
+    std::memcpy(sp.killers[1], c.killers[1], sizeof c.killers[0] * (MaxPly + 1));
+    sp.marks = marks;
+    sp.n = 2 * l.n;
+    shareNode(c, sp);
+}
+
 // The count the reference leaves after the ply-1 node of side W1 (position
-// on the board, not decided, with at least one move).
+// on the board, not decided, with at least one move). With idle threads at
+// hand the node's tests are searched by all of them first; the scan then
+// reads their answers.
 template <int N, bool W1>
 i16 countAfterPly1(Ctx<N>& c) {
     MoveList l;
@@ -194,6 +260,9 @@ i16 countAfterPly1(Ctx<N>& c) {
         probeStalemate<N, W1>(c, c.refCount);
         return c.g.engine.ply2MoveCount;
     }
+    int8_t marks[2 * MaxMoves];
+    const bool shared = c.pool && l.n >= 2 && c.depth - 1 >= SplitDepthLeft<N>;
+    if (shared) sharePly1Tests<N, W1>(c, l, marks);
     bool allLose = true;
     int passedPiece = -1;
     int last = 0;
@@ -203,19 +272,14 @@ i16 countAfterPly1(Ctx<N>& c) {
         last = i;
         if (passedPiece >= 0) continue;
         const i16 saved = c.g.position.score;
-        applyDeep(c, m, 1);
+        if (!shared) applyDeep(c, m, 1);
         bool loses = false;
         if (allLose) {
-            loses = W1 ? scoreApplied<N, W1>(c, m, 2, -PastKingLost, -KingLostScore) <= -PastKingLost
-                       : scoreApplied<N, W1>(c, m, 2, KingLostScore, PastKingLost) >= PastKingLost;
+            loses = shared ? marks[2 * i] != 0 : ply1Loses<N, W1>(c, m);
             if (!loses) allLose = false;
         }
-        if (!loses) {
-            const bool passes = W1 ? scoreApplied<N, W1>(c, m, 2, KingLostScore, PastKingLost) >= PastKingLost
-                                   : scoreApplied<N, W1>(c, m, 2, -PastKingLost, -KingLostScore) <= -PastKingLost;
-            if (passes) passedPiece = m.piece;
-        }
-        undo(c, m, saved, 1);
+        if (!loses && (shared ? marks[2 * i + 1] != 0 : ply1Passes<N, W1>(c, m))) passedPiece = m.piece;
+        if (!shared) undo(c, m, saved, 1);
     }
     const i16 count = countBelow<N, W1>(c, l.m[last]);
     if (passedPiece < 0 && allLose) {
@@ -607,8 +671,6 @@ inline void childWindow(int lo, int hi, int best, bool allLose, int& cl, int& ch
 // the best of the results above their window's lower edge, or the bound at
 // a cut, as in the sequential loop.
 
-constexpr int SplitDepthLeft = 3;
-
 // What each thread of a split does: takes the next move until none is left
 // or the split stops.
 template <int N, bool W>
@@ -662,7 +724,7 @@ void splitWork(Ctx<N>& c, SplitPoint<N>& sp) {
 // first move has been searched; anyOrder as in the node).
 template <int N>
 inline bool sharesRest(const Ctx<N>& c, int ply, bool anyOrder, bool someDoNotLose) {
-    return anyOrder && c.pool && c.depth - ply >= SplitDepthLeft && (ply != 1 || someDoNotLose) &&
+    return anyOrder && c.pool && c.depth - ply >= SplitDepthLeft<N> && (ply != 1 || someDoNotLose) &&
            c.pool->idle.load(std::memory_order_relaxed) > 0;
 }
 
@@ -692,6 +754,7 @@ template <int N, bool W>
     sp.lo = lo;
     sp.hi = hi;
     sp.moves = l.m;
+    std::memcpy(sp.killers[ply + 1], c.killers[ply + 1], sizeof c.killers[0] * (MaxPly + 1 - ply));
     sp.best.store(best);
     sp.bestMove = bestMove;
     for (const FastMove* rest = &m; rest; rest = order.next())

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,6 +44,10 @@ struct SplitPoint {
     i16 count = 0;       // the ply-2 count at the node
     int ply = 0, lo = 0, hi = 0;
     const FastMove* moves = nullptr;  // the owner's list
+    // the owner's killers below the node when it split: a helper orders its
+    // moves with them (its own come from another part of the tree)
+    uint16_t killers[MaxPly + 2][2];
+    int8_t* marks = nullptr;          // a shared count's answers (see sharePly1Tests)
     uint16_t order[MaxMoves];         // the moves left, in search order
     int n = 0;
     alignas(64) std::atomic<bool> stop{false};
@@ -250,6 +255,7 @@ void helpAt(Ctx<N>& c, SplitPoint<N>& sp) {
     c.split = &sp;
     c.bounds = &sp;
     c.shift = sp.shift;
+    std::memcpy(c.killers[sp.ply + 1], sp.killers[sp.ply + 1], sizeof c.killers[0] * (MaxPly + 1 - sp.ply));
     sp.work(c, sp);
     c.g.position = position;
     c.hash = hash;

@@ -525,7 +525,8 @@ TEST(FastSearchTable, TheNodeCountDoesNotDependOnWhereTheRulesLie) {
 }
 
 // Every root move loses the king: the threads search below -9001 (Black:
-// above 9001) only in the merge, in order, as the single thread does.
+// above 9001) only in the merge, in order, as the single thread does. From
+// depth 5 on the likely best is searched first, and found lost.
 TEST(FastSearchTraps, ThreadedRootsWhoseKingIsLostEverywhere) {
     struct Lost {
         const char* placement;
@@ -537,8 +538,41 @@ TEST(FastSearchTraps, ThreadedRootsWhoseKingIsLostEverywhere) {
         {"ra1 Pa3 rb5 pd4 kd6 Pe3 Kf1 Rf3 nf4 pf5 rf6", true, 41, 54, -1270},
     };
     for (const Lost& t : cases) {
-        for (int threads : {2, 4}) {
-            DiffCase c = handMade(talmiroRules(), t.placement, t.white, 4, t.halfMoves, t.leftover, t.word);
+        for (int depth : {4, 5}) {
+            for (int threads : {2, 4}) {
+                DiffCase c = handMade(talmiroRules(), t.placement, t.white, depth, t.halfMoves, t.leftover,
+                                      t.word);
+                c.state.settings.search.threads = threads;
+                EXPECT_EQ(compareSearches(c), "")
+                    << t.placement << ", depth " << depth << ", " << threads << " threads";
+            }
+        }
+    }
+}
+
+// On threads the count left after the last root move comes from both tests
+// of every reply at once (does it lose the king, does it win one), searched
+// by all the threads; the scan in order reads only the answers it needs.
+TEST(FastSearchThreads, TheCountLeftAfterTheLastRootMoveIsTheSingleThreads) {
+    struct Count {
+        const VariantRules& rules;
+        const char* placement;
+        bool white;
+        int depth, halfMoves, leftover, word;
+    } cases[] = {
+        // boards where the answers read the wrong way round leave another
+        // count (and, where a root move takes the king, another score)
+        {talmiroRules(),
+         "Ra1 Pa2 Na4 pa5 ra6 Pb4 pb5 nb6 Qc1 Pc2 pc5 qc6 Kd1 Pd2 pd5 kd6 Ne1 pe2 pe5 ne6 Rf1 Pf2 rf6", true, 4, 7,
+         3, -120},
+        {zorvikRules(), "ka6 Rb1 Pc2 pc3 Rd1 Kd2 Pd3 bd5 Rd6 Pe4 Pf2 pf3", true, 4, 64, 0, 1288},
+        // replies that all lose the king (the stalemate test), and a mate
+        {kivoRules(), "Kf7 Qg5 kh8", true, 5, 40, 11, 0},
+        {kivoRules(), "Kg6 Qa7 kg8", true, 5, 40, 0, 0},
+    };
+    for (const Count& t : cases) {
+        for (int threads : {2, 8}) {
+            DiffCase c = handMade(t.rules, t.placement, t.white, t.depth, t.halfMoves, t.leftover, t.word);
             c.state.settings.search.threads = threads;
             EXPECT_EQ(compareSearches(c), "") << t.placement << ", " << threads << " threads";
         }
