@@ -412,8 +412,15 @@ private:
         const int from = bitOf<N>(file, rank);
         if (!(c.occ[W ? 0 : 1] >> from & 1)) return;
         FindSink<N> find{packed};
-        pieceMoves<N, W>(c, find, from, c.g.position.at(file, rank));
-        if (!find.found || (quietOnly && find.m.target != 0)) return;
+        if (quietOnly) {
+            // (a quiet move goes to an empty square)
+            const int toFile = ((packed >> 3) & 7) + 1, toRank = (packed & 7) + 1;
+            if (toFile > N || toRank > N || ((c.occ[0] | c.occ[1]) >> bitOf<N>(toFile, toRank) & 1)) return;
+            pieceMoves<N, W, Gen::Quiet>(c, find, from, c.g.position.at(file, rank));
+        } else {
+            pieceMoves<N, W>(c, find, from, c.g.position.at(file, rank));
+        }
+        if (!find.found) return;
         l.m[l.n++] = find.m;
     }
 

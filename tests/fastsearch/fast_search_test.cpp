@@ -455,6 +455,41 @@ TEST(FastSearch, QuietMovesGoByTheirCutsWhereTheNodeMayReorder) {
     EXPECT_EQ(takeMoves(inOrder, 100), generated);
 }
 
+// A killer that is no quiet move on this board (a capture here, a square of
+// its own side's, a square it cannot reach) is not served as a killer: both
+// pickers give every move once, in the same order, the capture among the
+// captures.
+TEST(FastSearch, KillersThatAreNoQuietMoveHereAreServedOnceInTheirPlace) {
+    const GameState start = stateWith(kivoRules(), "Ka1 Rh1 Nb1 Pe4 kg7 pd5 ph6");
+    const struct {
+        const char* name;
+        uint16_t killer;
+    } cases[] = {
+        {"a capture here", fast::packSquares(5, 4, 4, 5)},      // e4d5
+        {"onto its own piece", fast::packSquares(1, 1, 2, 1)},  // a1b1
+        {"past a blocker", fast::packSquares(8, 1, 8, 7)},      // h1h7
+        {"a quiet move", fast::packSquares(2, 1, 3, 3)},        // b1c3
+    };
+    for (const auto& t : cases) {
+        GameState g = start;
+        fast::Ctx<8> c(g, true);
+        constexpr int ply = 3;
+        c.killers[ply][0] = t.killer;
+        fast::MoveList whole, staged, plain;
+        fast::generateKeyed<8, true>(c, whole, ply);
+        auto byKey = fast::Picker<8, true>::whole(c, whole, true);
+        auto inStages = fast::Picker<8, true>::inStages(c, staged, ply, fast::NoMove);
+        std::vector<std::string> ordered = takeMoves(byKey, 100);
+        EXPECT_EQ(takeMoves(inStages, 100), ordered) << t.name;
+        fast::generate<8, true>(c, plain);
+        std::vector<std::string> generated;
+        for (int i = 0; i < plain.n; ++i) generated.push_back(moveText(fast::asMove(plain.m[i])));
+        std::sort(ordered.begin(), ordered.end());
+        std::sort(generated.begin(), generated.end());
+        EXPECT_EQ(ordered, generated) << t.name;
+    }
+}
+
 // A table larger than the system can give (a petabyte) is made as large as
 // it can be, and the state keeps it for its searches.
 TEST(FastSearchTable, ATableTheSystemCannotGiveIsMadeAsLargeAsItCanBe) {
