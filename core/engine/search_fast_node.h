@@ -184,6 +184,30 @@ bool probeStalemate(Ctx<N>& c, i16 count) {
     return W1 ? v > -KingLostScore : v < KingLostScore;
 }
 
+// A split of the node at ply (position on the board, side white to move)
+// over the owner's list l: what every helper starts from, the owner's
+// killers below the node included.
+template <int N>
+void openSplit(Ctx<N>& c, SplitPoint<N>& sp, void (*work)(Ctx<N>&, SplitPoint<N>&), bool white, int ply,
+               const MoveList& l) {
+    sp.parent = c.split;
+    sp.boundParent = c.bounds;
+    sp.work = work;
+    sp.position = c.g.position;
+    sp.hash = c.hash;
+    sp.occ[0] = c.occ[0];
+    sp.occ[1] = c.occ[1];
+    sp.depth = c.depth;
+    sp.salt = c.salt;
+    sp.margin = c.margin;
+    sp.white = white;
+    sp.shift = c.shift;
+    sp.count = c.g.engine.ply2MoveCount;
+    sp.ply = ply;
+    sp.moves = l.m;
+    std::memcpy(sp.killers[ply + 1], c.killers[ply + 1], sizeof c.killers[0] * (MaxPly + 1 - ply));
+}
+
 // The two tests of countAfterPly1 for ply-1 move m: whether it loses the
 // king, and whether it passes a won king.
 template <int N, bool W1>
@@ -227,22 +251,9 @@ void ply1TestWork(Ctx<N>& c, SplitPoint<N>& sp) {
 template <int N, bool W1>
 void sharePly1Tests(Ctx<N>& c, const MoveList& l, int8_t* marks) {
     SplitPoint<N> sp;
-    sp.parent = c.split;
-    sp.boundParent = c.bounds;
-    sp.work = &ply1TestWork<N, W1>;
-    sp.position = c.g.position;
-    sp.hash = c.hash;
-    sp.occ[0] = c.occ[0];
-    sp.occ[1] = c.occ[1];
-    sp.depth = c.depth;
-    sp.salt = c.salt;
-    sp.margin = c.margin;
-    sp.white = W1;
-    sp.shift = c.shift;
-    sp.count = c.g.engine.ply2MoveCount;
-    sp.ply = 0;  // (the splits nearest the root are joined first)
-    sp.moves = l.m;
-    std::memcpy(sp.killers[1], c.killers[1], sizeof c.killers[0] * (MaxPly + 1));
+    // (at ply 0 for the pool: the splits nearest the root are joined first;
+    // the killers from ply 1 down)
+    openSplit(c, sp, &ply1TestWork<N, W1>, W1, 0, l);
     sp.marks = marks;
     sp.n = 2 * l.n;
     shareNode(c, sp);
@@ -737,24 +748,9 @@ template <int N, bool W>
                                                Picker<N, W>& order, const FastMove& m, int best,
                                                uint16_t& bestMove) {
     SplitPoint<N> sp;
-    sp.parent = c.split;
-    sp.boundParent = c.bounds;
-    sp.work = &splitWork<N, W>;
-    sp.position = c.g.position;
-    sp.hash = c.hash;
-    sp.occ[0] = c.occ[0];
-    sp.occ[1] = c.occ[1];
-    sp.depth = c.depth;
-    sp.salt = c.salt;
-    sp.margin = c.margin;
-    sp.white = W;
-    sp.shift = c.shift;
-    sp.count = c.g.engine.ply2MoveCount;
-    sp.ply = ply;
+    openSplit(c, sp, &splitWork<N, W>, W, ply, l);
     sp.lo = lo;
     sp.hi = hi;
-    sp.moves = l.m;
-    std::memcpy(sp.killers[ply + 1], c.killers[ply + 1], sizeof c.killers[0] * (MaxPly + 1 - ply));
     sp.best.store(best);
     sp.bestMove = bestMove;
     for (const FastMove* rest = &m; rest; rest = order.next())
