@@ -404,21 +404,27 @@ private:
         }
     }
 
+    // A square of a packed move ((file - 1) * 8 + rank - 1) as this board's
+    // bit, or -1 off the board.
+    static int bitOfCell(int cell) {
+        const int file = (cell >> 3) + 1, rank = (cell & 7) + 1;
+        return file > N || rank > N ? -1 : bitOf<N>(file, rank);
+    }
+
     // Appends the move, if it is one of this board's (and quiet, when asked).
     void appendIfThere(uint16_t packed, bool quietOnly) {
         if (packed == NoMove) return;
-        const int file = (packed >> 9) + 1, rank = ((packed >> 6) & 7) + 1;
-        if (file > N || rank > N) return;
-        const int from = bitOf<N>(file, rank);
-        if (!(c.occ[W ? 0 : 1] >> from & 1)) return;
+        const int from = bitOfCell(packed >> 6);
+        if (from < 0 || !(c.occ[W ? 0 : 1] >> from & 1)) return;
+        const i16 code = c.g.position.at(GeometryOf<N>.file[from], GeometryOf<N>.rank[from]);
         FindSink<N> find{packed};
         if (quietOnly) {
             // (a quiet move goes to an empty square)
-            const int toFile = ((packed >> 3) & 7) + 1, toRank = (packed & 7) + 1;
-            if (toFile > N || toRank > N || ((c.occ[0] | c.occ[1]) >> bitOf<N>(toFile, toRank) & 1)) return;
-            pieceMoves<N, W, Gen::Quiet>(c, find, from, c.g.position.at(file, rank));
+            const int to = bitOfCell(packed & 63);
+            if (to < 0 || ((c.occ[0] | c.occ[1]) >> to & 1)) return;
+            pieceMoves<N, W, Gen::Quiet>(c, find, from, code);
         } else {
-            pieceMoves<N, W>(c, find, from, c.g.position.at(file, rank));
+            pieceMoves<N, W>(c, find, from, code);
         }
         if (!find.found) return;
         l.m[l.n++] = find.m;
