@@ -388,7 +388,10 @@ int benchGames(const BenchOptions& opt) {
 // The boards of the games above (seeds 1-4 at each program's top level)
 // whose search took the most nodes on one thread: in each program's list
 // first the slowest move of its games (their table as the games left it),
-// then boards that were the slowest before.
+// then boards that were the slowest before; last the opening boards that
+// take the longest for their nodes on one thread (TALMIRO seed 1
+// half-move 23, ZORVIK seed 3 half-move 7) and on eight (TALMIRO seed 2
+// half-move 5).
 struct SlowBoard {
     const VariantRules& (*rules)();
     uint32_t seed;
@@ -397,7 +400,8 @@ struct SlowBoard {
 
 const SlowBoard kSlowBoards[] = {
     {talmiroRules, 1, 60}, {talmiroRules, 2, 33}, {talmiroRules, 4, 37}, {talmiroRules, 4, 61},
-    {zorvikRules, 3, 44},  {zorvikRules, 1, 31},  {kivoRules, 4, 52},    {kivoRules, 4, 55},
+    {talmiroRules, 1, 23}, {talmiroRules, 2, 5},  {zorvikRules, 3, 44},  {zorvikRules, 1, 31},
+    {zorvikRules, 3, 7},   {kivoRules, 4, 52},    {kivoRules, 4, 55},
 };
 
 // The game of the given seed up to (not including) the search of the given
