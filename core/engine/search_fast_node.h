@@ -228,19 +228,27 @@ template <int N>
 constexpr int SplitDepthLeft = N == 6 ? 4 : 3;
 
 // What each thread of a shared count does: takes the next test (two a move:
-// loses, passes) and marks its answer (1 or 0).
+// loses, passes) and marks its answer (1 or 0). A test the scan never asks
+// for is passed by: whether a move after one known to keep the king loses
+// it, and either test of a move after one known to pass.
 template <int N, bool W1>
 void ply1TestWork(Ctx<N>& c, SplitPoint<N>& sp) {
     WithoutBounds<N> plain(c);  // (the tests are never below a split's bounds)
     for (;;) {
         const int k = sp.next.fetch_add(1);
         if (k >= sp.n) return;
-        const FastMove& m = sp.moves[k / 2];
+        const int i = k / 2;
+        const bool losesTest = k % 2 == 0;
+        if (i > sp.firstPasses.load(std::memory_order_relaxed) ||
+            (losesTest && i > sp.firstKeeps.load(std::memory_order_relaxed)))
+            continue;
+        const FastMove& m = sp.moves[i];
         const i16 saved = c.g.position.score;
         applyDeep(c, m, 1);
-        const bool yes = k % 2 == 0 ? ply1Loses<N, W1>(c, m) : ply1Passes<N, W1>(c, m);
+        const bool yes = losesTest ? ply1Loses<N, W1>(c, m) : ply1Passes<N, W1>(c, m);
         undo(c, m, saved, 1);
         sp.marks[k] = yes ? 1 : 0;
+        if (losesTest != yes) lowerTo(losesTest ? sp.firstKeeps : sp.firstPasses, i);
     }
 }
 

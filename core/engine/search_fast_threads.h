@@ -48,6 +48,8 @@ struct SplitPoint {
     // moves with them (its own come from another part of the tree)
     uint16_t killers[MaxPly + 2][2];
     int8_t* marks = nullptr;          // a shared count's answers (see sharePly1Tests)
+    // and the first move known to keep the king there, to pass a won one
+    std::atomic<int> firstKeeps{MaxMoves}, firstPasses{MaxMoves};
     uint16_t order[MaxMoves];         // the moves left, in search order
     int n = 0;
     alignas(64) std::atomic<bool> stop{false};
@@ -59,6 +61,12 @@ struct SplitPoint {
     alignas(64) std::atomic<int> next{0};
     std::atomic<int> helpers{0};
 };
+
+// Lowers a to v unless it is there already.
+inline void lowerTo(std::atomic<int>& a, int v) {
+    int now = a.load(std::memory_order_relaxed);
+    while (v < now && !a.compare_exchange_weak(now, v)) {}
+}
 
 // Narrows the window (lo, hi) of a node below split s, whose values lie
 // shift - s->shift above the split's (the pawn captures' adjustments on the
