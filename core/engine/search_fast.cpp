@@ -108,6 +108,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -262,9 +263,14 @@ public:
           shared(threadCount > 1 ? &pool : nullptr),
           results(static_cast<size_t>(moves.n)),
           exact(static_cast<size_t>(moves.n)),
-          states(static_cast<size_t>(threadCount), ThreadState(ctx.g)) {
+          states(static_cast<size_t>(threadCount), ThreadState(ctx.g)),
+          moveBounds(threadCount > 1 ? new SplitPoint<N>[static_cast<size_t>(moves.n)] : nullptr) {
         // the states are copied after the root moves' noise, before any thread runs
         for (auto& e : exact) e.store(NoScore, std::memory_order_relaxed);
+        for (int i = 0; moveBounds && i < moves.n; ++i) {
+            moveBounds[i].white = W;
+            moveBounds[i].best.store(W ? -Inf - 1 : Inf, std::memory_order_relaxed);
+        }
         for (ThreadState& s : states) s.g.engine.movesTried = 0;
     }
 
@@ -390,6 +396,26 @@ private:
         if (!res.usedCarry && (W ? res.score > res.bound : res.score < res.bound)) {
             exact[i].store(res.score, std::memory_order_release);
             if (W ? res.score > -PastKingLost : res.score < PastKingLost) keepsKing.store(true);
+            boundOthers(i, res.score);
+        }
+    }
+
+    // Raises the near edge of root move i's window to v (Black: lowers it),
+    // unless it is there already.
+    void raiseBound(int i, int v) {
+        std::atomic<int>& e = moveBounds[i].best;
+        int now = e.load(std::memory_order_relaxed);
+        while ((W ? v > now : v < now) && !e.compare_exchange_weak(now, v)) {}
+    }
+
+    // Move j's exact score v bounds the windows of the other root moves as
+    // lowerBound's would, while they are searched: a later move must beat v,
+    // an earlier one reach it (unless v passes: the root may stop before j).
+    void boundOthers(int j, int v) {
+        if (!moveBounds) return;
+        for (int i = firstOther; i < l.n; ++i) {
+            if (i > j) raiseBound(i, v);
+            else if (i < j && !passes(v)) raiseBound(i, W ? v - 1 : v + 1);
         }
     }
 
@@ -466,9 +492,21 @@ private:
         wc.usedCarry = false;
         const int whole = res.bound;
         res.bound = W ? std::max(res.bound, -PastKingLost) : std::min(res.bound, PastKingLost);
+        const bool clamped = res.bound != whole;
+        if (moveBounds) {
+            // the exact scores found meanwhile narrow the window as it is
+            // searched (see narrowWindow); the result is judged by the
+            // bound as it stands at the end
+            raiseBound(i, res.bound);
+            wc.bounds = &moveBounds[i];
+        }
         res.score = W ? scoreApplied<N, W>(wc, l.m[i], 1, res.bound, Inf)
                       : scoreApplied<N, W>(wc, l.m[i], 1, -Inf - 1, res.bound);
-        res.deferred = res.bound != whole && (W ? res.score <= res.bound : res.score >= res.bound);
+        if (moveBounds) {
+            wc.bounds = nullptr;
+            res.bound = moveBounds[i].best.load();
+        }
+        res.deferred = clamped && (W ? res.score <= res.bound : res.score >= res.bound);
         keep(wc, i);
     }
 
@@ -623,6 +661,9 @@ private:
         explicit ThreadState(const GameState& s) : g(s) {}
     };
     std::vector<ThreadState> states;  // one a thread
+    // On several threads: each other root move's window edge as the exact
+    // scores of the others narrow it (only the bounds of these are used).
+    std::unique_ptr<SplitPoint<N>[]> moveBounds;
     // the best so far, from the first move on
     int best = W ? -NoMoveScore : NoMoveScore;
     Move bestMove{};

@@ -143,6 +143,7 @@ i16 movesAppliedAtPly2(Ctx<N>& c);
 // move m (the ply-2 node below it resets and counts its own moves).
 template <int N, bool W1>
 i16 countBelow(Ctx<N>& c, const FastMove& m) {
+    WithoutBounds<N> plain(c);  // (tests at the thresholds, whatever bounds the node has)
     const i16 saved = c.g.position.score;
     applyDeep(c, m, 1);
     i16 count = 0;

@@ -299,7 +299,9 @@ TEST(FastSearchTraps, TheLeftoverCountReachesTheScoreAndIsLeftAsTheReferenceLeav
 }
 
 // Any root move may be searched first: its score bounds the others, and
-// one before it that only equals it is still the one played.
+// one before it that only equals it is still the one played. On threads a
+// first move that is not the best leaves the others searched with its
+// bound until the better scores found meanwhile narrow their windows.
 TEST(FastSearchTraps, AnyRootMoveSearchedFirstGivesTheSameAnswer) {
     static const VariantRules quietSmall = quietRules(talmiroRules());
     const DiffCase cases[] = {
@@ -310,9 +312,13 @@ TEST(FastSearchTraps, AnyRootMoveSearchedFirstGivesTheSameAnswer) {
     };
     for (const DiffCase& original : cases) {
         for (int first = 1; first <= 16; ++first) {
-            DiffCase c = original;
-            c.state.settings.search.firstMove = first;
-            EXPECT_EQ(compareSearches(c), "") << "move " << first << " first\n" << describeCase(c);
+            for (int threads : {1, 4}) {
+                DiffCase c = original;
+                c.state.settings.search.firstMove = first;
+                c.state.settings.search.threads = threads;
+                EXPECT_EQ(compareSearches(c), "") << "move " << first << " first, " << threads << " threads\n"
+                                                  << describeCase(c);
+            }
         }
     }
 }
