@@ -237,6 +237,8 @@ struct RootResult {
 // other moves, each with the window (b, +inf) (Black: (-inf, b)): a result
 // on the near side of b proves that the move does not beat the best at its
 // turn (the best only grows from b); any other result is its exact score.
+// On several threads the exact scores found meanwhile narrow the windows of
+// the moves still searched (see boundOthers).
 // How far a move's window may start beyond b is lowerBound's. The window
 // never starts below -9001 (Black: above 9001), so the reply may search in
 // any order; a move that loses its king there while every move known loses
