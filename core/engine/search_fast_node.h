@@ -454,12 +454,12 @@ struct PieceByPiece {
     [[gnu::always_inline]] bool piece(int sq) {
         const Geometry<N>& G = GeometryOf<N>;
         const int f = G.file[sq], r = G.rank[sq];
-        const i16 code = p.at(f, r);
+        const i16 code = codeAt<N>(p, sq);
         const i16 kind = W ? code : wrap16(-code);
         const uint64_t attacked = reach(kind, sq);
         for (uint64_t targets = attacked & enemy; targets; targets &= targets - 1) {
             const int t = __builtin_ctzll(targets);
-            int v = value(kind, t, p.at(G.file[t], G.rank[t]));
+            int v = value(kind, t, codeAt<N>(p, t));
             if (kind == PawnCode) v = wrap16(v + pawnCaptureStructure<N, W>(p, f, r, G.file[t]));
             if (take(v, 1)) return true;
         }
