@@ -161,6 +161,56 @@ TEST(FastSearchLeaves, DeepTermsAreTheMoveApplicationsOwn) {
     }
 }
 
+// The wrap guard counts the pieces (pawns aside) with a free square beside
+// them in one of their own directions (a knight: its jumps): the count from
+// the sides' bits must be the board's, square by square, for both sides of
+// every program's random boards.
+template <int N>
+int movablePiecesOnTheBoard(const GameState& g, bool white) {
+    int count = 0;
+    for (int f = 1; f <= N; ++f) {
+        for (int r = 1; r <= N; ++r) {
+            const i16 code = g.position.at(f, r);
+            if (code == 0 || (code > 0) != white) continue;
+            const int kind = code > 0 ? code : -code;
+            if (kind == PawnCode) continue;
+            const auto& steps = kind == g.rules->knightCode ? gen::KnightOffsets : gen::KingOffsets;
+            bool any = false;
+            for (const auto& o : steps) {
+                const int tf = f + o[1], tr = r + o[0];
+                const bool straight = o[0] == 0 || o[1] == 0;
+                if (kind == RookCode && !straight) continue;
+                if (kind == g.rules->bishopCode && kind != g.rules->knightCode && straight) continue;
+                if (!gen::onBoard<N>(tf, tr)) continue;
+                const i16 t = g.position.at(tf, tr);
+                any = any || (white ? t <= 0 : t >= 0);
+            }
+            if (any) ++count;
+        }
+    }
+    return count;
+}
+
+TEST(FastSearchLeaves, MovablePiecesAreCountedAsOnTheBoard) {
+    for (const VariantRules* rules : {&kivoRules(), &talmiroRules(), &zorvikRules()}) {
+        std::mt19937 random(31);
+        for (int i = 0; i < 200; ++i) {
+            DiffCase c = makeDiffCase(*rules, random, 3);
+            for (const bool white : {true, false}) {
+                if (rules->boardSide == 6) {
+                    fast::Ctx<6> ctx(c.state, white);
+                    ASSERT_EQ(fast::movablePieces(ctx, white), movablePiecesOnTheBoard<6>(c.state, white))
+                        << describeCase(c);
+                } else {
+                    fast::Ctx<8> ctx(c.state, white);
+                    ASSERT_EQ(fast::movablePieces(ctx, white), movablePiecesOnTheBoard<8>(c.state, white))
+                        << describeCase(c);
+                }
+            }
+        }
+    }
+}
+
 // A hand-made case: the pieces, the side, the depth, the half-move count and
 // the leftover count; everything else as at a game start.
 DiffCase handMade(const VariantRules& rules, const char* placement, bool white, int depth, int halfMoves = 40,
