@@ -524,7 +524,10 @@ template <int N>
     p.at(m.fromFile, m.fromRank) = EmptyCode;
     p.at(m.toFile, m.toRank) = c.terms.template placed<N>(m.own, m.toRank);
     if (ply == 2) c.g.engine.ply2MoveCount = m.index;
-    if (hashed(c, ply)) rehash(c, m);
+    if (hashed(c, ply)) {
+        c.hashBefore[ply] = c.hash;
+        rehash(c, m);
+    }
     flipBits(c, m);
 }
 
@@ -532,7 +535,7 @@ template <int N>
 template <int N>
 inline void undo(Ctx<N>& c, const FastMove& m, i16 savedWord, int ply) {
     Position& p = c.g.position;
-    if (hashed(c, ply)) rehash(c, m);
+    if (hashed(c, ply)) c.hash = c.hashBefore[ply];
     flipBits(c, m);
     p.score = savedWord;
     p.at(m.fromFile, m.fromRank) = m.own;
