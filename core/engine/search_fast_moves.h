@@ -128,6 +128,13 @@ template <int N, bool W, Gen G = Gen::All, class Sink>
 template <int N, bool W>
 [[gnu::always_inline]] inline uint64_t scanOrder(uint64_t squares) {
     if constexpr (!W) return squares;
+    if constexpr (N == 8) return __builtin_bswap64(squares);
+    if constexpr (N == 6) {
+        // the two halves of three ranks swapped, then the outer ranks of each
+        const uint64_t halves = (squares >> 18) | ((squares & 0x3ffffULL) << 18);
+        constexpr uint64_t low = 0x3fULL | 0x3fULL << 18, middle = low << 6, high = low << 12;
+        return ((halves & low) << 12) | (halves & middle) | ((halves & high) >> 12);
+    }
     uint64_t flipped = 0;
     for (int r = 1; r <= N; ++r) flipped |= ((squares >> ((r - 1) * N)) & ((1ULL << N) - 1)) << ((N - r) * N);
     return flipped;

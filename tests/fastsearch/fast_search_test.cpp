@@ -211,6 +211,33 @@ TEST(FastSearchLeaves, MovablePiecesAreCountedAsOnTheBoard) {
     }
 }
 
+// A side's squares as bits come back in its scan order: White's from rank
+// N down, Black's from rank 1 up, each rank from file 1.
+template <int N, bool W>
+void checkScanOrder(std::mt19937& random) {
+    for (int i = 0; i < 200; ++i) {
+        uint64_t squares = 0;
+        for (int s = 0; s < N * N; ++s)
+            if (random() % 3 == 0) squares |= 1ULL << s;
+        std::vector<int> expected, scanned;
+        for (int k = 1; k <= N; ++k)
+            for (int f = 1; f <= N; ++f)
+                if (squares >> fast::bitOf<N>(f, W ? N + 1 - k : k) & 1)
+                    expected.push_back(fast::bitOf<N>(f, W ? N + 1 - k : k));
+        for (uint64_t order = fast::scanOrder<N, W>(squares); order; order &= order - 1)
+            scanned.push_back(fast::scanSquare<N, W>(__builtin_ctzll(order)));
+        ASSERT_EQ(scanned, expected) << N << "x" << N << (W ? " White " : " Black ") << squares;
+    }
+}
+
+TEST(FastSearchBoard, SquaresComeInTheScanOrder) {
+    std::mt19937 random(5);
+    checkScanOrder<6, true>(random);
+    checkScanOrder<6, false>(random);
+    checkScanOrder<8, true>(random);
+    checkScanOrder<8, false>(random);
+}
+
 // A hand-made case: the pieces, the side, the depth, the half-move count and
 // the leftover count; everything else as at a game start.
 DiffCase handMade(const VariantRules& rules, const char* placement, bool white, int depth, int halfMoves = 40,
