@@ -63,8 +63,7 @@ template <int N, bool W, Gen G, class Sink>
         for (int k = 0; k < length; ++k) {
             const int t = ray[k];
             if (all >> t & 1) {
-                if (G != Gen::Quiet && (enemy >> t & 1) &&
-                    !sink.move(s, t, code, codeAt<N>(c.g.position, t)))
+                if (G != Gen::Quiet && (enemy >> t & 1) && !sink.move(s, t, code, codeAt<N>(c.g.position, t)))
                     return false;
                 break;
             }
