@@ -198,11 +198,11 @@ struct DeepTerms {
     int delta(bool white, i16 kind, int toFile, int toRank, i16 target, int ply) const {
         const int c = white ? 0 : 1;
         int d = 0;
-        if (kind == KingCode) {
-            d = king[c];
-        } else if (kind == PawnCode) {
+        if (kind == PawnCode) {
             d = toRank == (white ? N : 1) ? promotion[c][toRank] : pawnAdvance[c][toRank];
             if (toFile == 4 || toFile == 5) d += centreFile[c];
+        } else if (kind == KingCode) {
+            d = king[c];
         } else if (kind == knight) {
             if (toFile == 1 || toFile == N) d = knightEdge[c];
         } else if (kind == QueenCode) {

@@ -77,6 +77,14 @@ struct Geometry {
 template <int N>
 inline constexpr Geometry<N> GeometryOf{};
 
+// The code on the square of bit s (the board's squares by file, then rank,
+// as the packed cell).
+template <int N>
+[[gnu::always_inline]] inline i16 codeAt(const Position& p, int s) {
+    const int cell = GeometryOf<N>.cell[s];
+    return p.squares[cell >> 3][cell & 7];
+}
+
 // The number of squares in a set (in a few steps everywhere, where the
 // builtin may be a library call).
 constexpr int squareCount(uint64_t b) {

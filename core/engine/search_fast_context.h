@@ -69,6 +69,7 @@ struct Ctx {
     uint16_t history[2][64][64];
     SearchTable* table = nullptr;
     uint64_t hash = 0;  // of the squares on the board
+    uint64_t hashBefore[MaxPly + 2];  // before the move applied at each ply that keeps it
     uint64_t occ[2];    // the squares of each side ([0] White), kept with the board
     uint64_t salt = 0;  // of what is fixed for the search: rules, depth, half-moves, root side
     bool worker = false;             // a helper thread of the parallel root

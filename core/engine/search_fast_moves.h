@@ -5,6 +5,7 @@
 // only.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "core/engine/generators.h"
@@ -23,7 +24,6 @@ enum class Gen { All, Captures, Quiet };
 template <int N, bool W, Gen G, class Sink>
 [[gnu::always_inline]] inline bool jumpMoves(const Ctx<N>& c, Sink& sink, int s, i16 code, const uint8_t* to,
                                              int count, uint64_t targets) {
-    const Geometry<N>& B = GeometryOf<N>;
     const uint64_t own = c.occ[W ? 0 : 1], enemy = c.occ[W ? 1 : 0];
     if constexpr (G == Gen::Captures) {
         if (!(targets & enemy)) return true;  // none of the targets holds an enemy piece
@@ -36,7 +36,7 @@ template <int N, bool W, Gen G, class Sink>
         const bool capture = enemy >> t & 1;
         if (G == Gen::Captures && !capture) continue;
         if (G == Gen::Quiet && capture) continue;
-        const i16 target = capture ? c.g.position.at(B.file[t], B.rank[t]) : i16{0};
+        const i16 target = capture ? codeAt<N>(c.g.position, t) : i16{0};
         if (!sink.move(s, t, code, target)) return false;
     }
     return true;
@@ -53,7 +53,7 @@ template <int N, bool W, Gen G, class Sink>
             const uint64_t blockers = B.rayBits[s][rays[d]] & all;
             if (!blockers) continue;
             const int t = firstOnRay(rays[d], blockers);
-            if ((enemy >> t & 1) && !sink.move(s, t, code, c.g.position.at(B.file[t], B.rank[t]))) return false;
+            if ((enemy >> t & 1) && !sink.move(s, t, code, codeAt<N>(c.g.position, t))) return false;
         }
         return true;
     }
@@ -63,8 +63,7 @@ template <int N, bool W, Gen G, class Sink>
         for (int k = 0; k < length; ++k) {
             const int t = ray[k];
             if (all >> t & 1) {
-                if (G != Gen::Quiet && (enemy >> t & 1) &&
-                    !sink.move(s, t, code, c.g.position.at(B.file[t], B.rank[t])))
+                if (G != Gen::Quiet && (enemy >> t & 1) && !sink.move(s, t, code, codeAt<N>(c.g.position, t)))
                     return false;
                 break;
             }
@@ -79,26 +78,24 @@ template <int N, bool W, Gen G, class Sink>
     const Geometry<N>& B = GeometryOf<N>;
     const Position& p = c.g.position;
     const uint64_t enemy = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
-    constexpr int ahead = W ? 1 : -1;
-    const int f = B.file[s], r = B.rank[s], next = r + ahead;
-    if (next < 1 || next > N) return true;
+    constexpr int ahead = W ? N : -N;  // a rank on, in bits
+    const int f = B.file[s], r = B.rank[s];
+    if (r == (W ? N : 1)) return true;
+    const int step = s + ahead;
     if (G != Gen::Quiet) {
-        if (f > 1 && (enemy >> bitOf<N>(f - 1, next) & 1) &&
-            !sink.move(s, bitOf<N>(f - 1, next), code, p.at(f - 1, next)))
+        if (f > 1 && (enemy >> (step - 1) & 1) && !sink.move(s, step - 1, code, codeAt<N>(p, step - 1)))
             return false;
-        if (f < N && (enemy >> bitOf<N>(f + 1, next) & 1) &&
-            !sink.move(s, bitOf<N>(f + 1, next), code, p.at(f + 1, next)))
+        if (f < N && (enemy >> (step + 1) & 1) && !sink.move(s, step + 1, code, codeAt<N>(p, step + 1)))
             return false;
     }
     if (G == Gen::Captures) return true;
-    const int step = bitOf<N>(f, next);
     if (all >> step & 1) return true;
     if (!sink.move(s, step, code, i16{0})) return false;
     const VariantRules& rules = c.rules;
-    const int two = r + 2 * ahead;
+    const int two = r + (W ? 2 : -2);
     if (rules.pawnDoubleStep && r == (W ? rules.whitePawnStartRank : rules.blackPawnStartRank) && two >= 1 &&
-        two <= N && !(all >> bitOf<N>(f, two) & 1))
-        return sink.move(s, bitOf<N>(f, two), code, i16{0});
+        two <= N && !(all >> (step + ahead) & 1))
+        return sink.move(s, step + ahead, code, i16{0});
     return true;
 }
 
@@ -130,25 +127,38 @@ template <int N, bool W, Gen G = Gen::All, class Sink>
 template <int N, bool W>
 [[gnu::always_inline]] inline uint64_t scanOrder(uint64_t squares) {
     if constexpr (!W) return squares;
+    if constexpr (N == 8) return __builtin_bswap64(squares);
+    if constexpr (N == 6) {
+        // the two halves of three ranks swapped, then the outer ranks of each
+        const uint64_t halves = (squares >> 18) | ((squares & 0x3ffffULL) << 18);
+        constexpr uint64_t low = 0x3fULL | 0x3fULL << 18, middle = low << 6, high = low << 12;
+        return ((halves & low) << 12) | (halves & middle) | ((halves & high) >> 12);
+    }
     uint64_t flipped = 0;
     for (int r = 1; r <= N; ++r) flipped |= ((squares >> ((r - 1) * N)) & ((1ULL << N) - 1)) << ((N - r) * N);
     return flipped;
 }
 
+template <int N>
+inline constexpr auto WhiteScanSquares = [] {
+    std::array<uint8_t, N * N> s{};
+    for (int bit = 0; bit < N * N; ++bit) s[bit] = static_cast<uint8_t>((N - 1 - bit / N) * N + bit % N);
+    return s;
+}();
+
 template <int N, bool W>
 [[gnu::always_inline]] inline int scanSquare(int bit) {
-    if constexpr (W) return (N - 1 - bit / N) * N + bit % N;
+    if constexpr (W) return WhiteScanSquares<N>[bit];
     return bit;
 }
 
 template <int N, bool W, Gen G = Gen::All, class Sink>
 [[gnu::always_inline]] inline bool scanMoves(const Ctx<N>& c, Sink& s) {
-    const Geometry<N>& B = GeometryOf<N>;
     const Position& p = c.g.position;
     i16 piece = 0;
     for (uint64_t order = scanOrder<N, W>(c.occ[W ? 0 : 1]); order; order &= order - 1) {
         const int sq = scanSquare<N, W>(__builtin_ctzll(order));
-        const i16 code = p.at(B.file[sq], B.rank[sq]);
+        const i16 code = codeAt<N>(p, sq);
         ++piece;
         if (!s.piece(piece, code) || !pieceMoves<N, W, G>(c, s, sq, code)) return false;
     }
@@ -185,7 +195,7 @@ template <int N, bool W>
     const Geometry<N>& B = GeometryOf<N>;
     const uint64_t them = c.occ[W ? 1 : 0], all = c.occ[0] | c.occ[1];
     auto kindAt = [&](int s) {
-        const i16 code = c.g.position.at(B.file[s], B.rank[s]);
+        const i16 code = codeAt<N>(c.g.position, s);
         return code < 0 ? wrap16(-code) : code;
     };
     for (uint64_t b = B.pawnCaptureBits[W ? 0 : 1][t] & them; b; b &= b - 1)
@@ -520,7 +530,10 @@ template <int N>
     p.at(m.fromFile, m.fromRank) = EmptyCode;
     p.at(m.toFile, m.toRank) = c.terms.template placed<N>(m.own, m.toRank);
     if (ply == 2) c.g.engine.ply2MoveCount = m.index;
-    if (hashed(c, ply)) rehash(c, m);
+    if (hashed(c, ply)) {
+        c.hashBefore[ply] = c.hash;
+        rehash(c, m);
+    }
     flipBits(c, m);
 }
 
@@ -528,7 +541,7 @@ template <int N>
 template <int N>
 inline void undo(Ctx<N>& c, const FastMove& m, i16 savedWord, int ply) {
     Position& p = c.g.position;
-    if (hashed(c, ply)) rehash(c, m);
+    if (hashed(c, ply)) c.hash = c.hashBefore[ply];
     flipBits(c, m);
     p.score = savedWord;
     p.at(m.fromFile, m.fromRank) = m.own;

@@ -21,34 +21,25 @@ void resolveCount(Ctx<N>& c);
 
 // ---- the wrap guard
 
-// Non-pawn pieces of the colour that have at least one move.
+// Non-pawn pieces of the colour that have at least one move: a free
+// (empty or enemy) square beside it in one of its directions.
 template <int N>
 int movablePieces(const Ctx<N>& c, bool white) {
-    const Position& p = c.g.position;
+    const Geometry<N>& G = GeometryOf<N>;
+    const uint64_t own = c.occ[white ? 0 : 1];
     int count = 0;
-    auto free = [&](int f, int r) {
-        if (!gen::onBoard<N>(f, r)) return false;
-        const i16 t = p.at(f, r);
-        return white ? t <= 0 : t >= 0;
-    };
-    for (int f = 1; f <= N; ++f) {
-        for (int r = 1; r <= N; ++r) {
-            const i16 code = p.at(f, r);
-            if (code == 0 || (code > 0) != white) continue;
-            const i16 kind = code > 0 ? code : wrap16(-code);
-            if (kind == PawnCode) continue;
-            bool any = false;
-            if (kind == c.knight) {
-                for (const auto& o : gen::KnightOffsets) any = any || free(f + o[1], r + o[0]);
-            } else if (kind == RookCode) {
-                for (const auto& o : gen::RookDirections) any = any || free(f + o[1], r + o[0]);
-            } else if (kind == c.bishop) {
-                for (const auto& o : gen::WhiteBishopDirections) any = any || free(f + o[1], r + o[0]);
-            } else {  // king and queen: the eight neighbours
-                for (const auto& o : gen::KingOffsets) any = any || free(f + o[1], r + o[0]);
-            }
-            if (any) ++count;
-        }
+    for (uint64_t b = own; b; b &= b - 1) {
+        const int s = __builtin_ctzll(b);
+        const i16 code = codeAt<N>(c.g.position, s);
+        const i16 kind = code > 0 ? code : wrap16(-code);
+        if (kind == PawnCode) continue;
+        const uint64_t straight = G.kingBits[s] & (G.rayBits[s][Down] | G.rayBits[s][Up] | G.rayBits[s][Left] |
+                                                   G.rayBits[s][Right]);
+        uint64_t near = G.kingBits[s];  // king and queen: the eight neighbours
+        if (kind == c.knight) near = G.knightBits[s];
+        else if (kind == RookCode) near = straight;
+        else if (kind == c.bishop) near = G.kingBits[s] & ~straight;
+        if (near & ~own) ++count;
     }
     return count;
 }
@@ -463,12 +454,12 @@ struct PieceByPiece {
     [[gnu::always_inline]] bool piece(int sq) {
         const Geometry<N>& G = GeometryOf<N>;
         const int f = G.file[sq], r = G.rank[sq];
-        const i16 code = p.at(f, r);
+        const i16 code = codeAt<N>(p, sq);
         const i16 kind = W ? code : wrap16(-code);
         const uint64_t attacked = reach(kind, sq);
         for (uint64_t targets = attacked & enemy; targets; targets &= targets - 1) {
             const int t = __builtin_ctzll(targets);
-            int v = value(kind, t, p.at(G.file[t], G.rank[t]));
+            int v = value(kind, t, codeAt<N>(p, t));
             if (kind == PawnCode) v = wrap16(v + pawnCaptureStructure<N, W>(p, f, r, G.file[t]));
             if (take(v, 1)) return true;
         }

@@ -161,6 +161,83 @@ TEST(FastSearchLeaves, DeepTermsAreTheMoveApplicationsOwn) {
     }
 }
 
+// The wrap guard counts the pieces (pawns aside) with a free square beside
+// them in one of their own directions (a knight: its jumps): the count from
+// the sides' bits must be the board's, square by square, for both sides of
+// every program's random boards.
+template <int N>
+int movablePiecesOnTheBoard(const GameState& g, bool white) {
+    int count = 0;
+    for (int f = 1; f <= N; ++f) {
+        for (int r = 1; r <= N; ++r) {
+            const i16 code = g.position.at(f, r);
+            if (code == 0 || (code > 0) != white) continue;
+            const int kind = code > 0 ? code : -code;
+            if (kind == PawnCode) continue;
+            const auto& steps = kind == g.rules->knightCode ? gen::KnightOffsets : gen::KingOffsets;
+            bool any = false;
+            for (const auto& o : steps) {
+                const int tf = f + o[1], tr = r + o[0];
+                const bool straight = o[0] == 0 || o[1] == 0;
+                if (kind == RookCode && !straight) continue;
+                if (kind == g.rules->bishopCode && kind != g.rules->knightCode && straight) continue;
+                if (!gen::onBoard<N>(tf, tr)) continue;
+                const i16 t = g.position.at(tf, tr);
+                any = any || (white ? t <= 0 : t >= 0);
+            }
+            if (any) ++count;
+        }
+    }
+    return count;
+}
+
+TEST(FastSearchLeaves, MovablePiecesAreCountedAsOnTheBoard) {
+    for (const VariantRules* rules : {&kivoRules(), &talmiroRules(), &zorvikRules()}) {
+        std::mt19937 random(31);
+        for (int i = 0; i < 200; ++i) {
+            DiffCase c = makeDiffCase(*rules, random, 3);
+            for (const bool white : {true, false}) {
+                if (rules->boardSide == 6) {
+                    fast::Ctx<6> ctx(c.state, white);
+                    ASSERT_EQ(fast::movablePieces(ctx, white), movablePiecesOnTheBoard<6>(c.state, white))
+                        << describeCase(c);
+                } else {
+                    fast::Ctx<8> ctx(c.state, white);
+                    ASSERT_EQ(fast::movablePieces(ctx, white), movablePiecesOnTheBoard<8>(c.state, white))
+                        << describeCase(c);
+                }
+            }
+        }
+    }
+}
+
+// A side's squares as bits come back in its scan order: White's from rank
+// N down, Black's from rank 1 up, each rank from file 1.
+template <int N, bool W>
+void checkScanOrder(std::mt19937& random) {
+    for (int i = 0; i < 200; ++i) {
+        uint64_t squares = 0;
+        for (int s = 0; s < N * N; ++s)
+            if (random() % 3 == 0) squares |= 1ULL << s;
+        std::vector<int> expected, scanned;
+        for (int k = 1; k <= N; ++k)
+            for (int f = 1; f <= N; ++f)
+                if (squares >> fast::bitOf<N>(f, W ? N + 1 - k : k) & 1)
+                    expected.push_back(fast::bitOf<N>(f, W ? N + 1 - k : k));
+        for (uint64_t order = fast::scanOrder<N, W>(squares); order; order &= order - 1)
+            scanned.push_back(fast::scanSquare<N, W>(__builtin_ctzll(order)));
+        ASSERT_EQ(scanned, expected) << N << "x" << N << (W ? " White " : " Black ") << squares;
+    }
+}
+
+TEST(FastSearchBoard, SquaresComeInTheScanOrder) {
+    std::mt19937 random(5);
+    checkScanOrder<6, true>(random);
+    checkScanOrder<6, false>(random);
+    checkScanOrder<8, true>(random);
+    checkScanOrder<8, false>(random);
+}
+
 // A hand-made case: the pieces, the side, the depth, the half-move count and
 // the leftover count; everything else as at a game start.
 DiffCase handMade(const VariantRules& rules, const char* placement, bool white, int depth, int halfMoves = 40,
