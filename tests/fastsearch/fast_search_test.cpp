@@ -352,6 +352,19 @@ TEST(FastSearchTraps, SixBySixTrapsAgree) {
     }
 }
 
+// A node whose window reaches past a won king, and whose value lies there
+// too, is worth the best move of the first piece in the scan order that
+// wins the king: here the knight's quiet move, though the queen, scanned
+// later, takes the king at once.
+TEST(FastSearchTraps, TheFirstPieceThatWinsTheKingDecides) {
+    for (int threads : {1, 3}) {
+        const int depth = (sanitized() ? 3 : 4) + (threads > 1);
+        DiffCase c = handMade(kivoRules(), "Nd5 Kb1 Qh4 Pa2 ke8 pd7 pe7 pf7 rh8", true, depth);
+        c.state.settings.search.threads = threads;
+        EXPECT_EQ(compareSearches(c), "") << threads << " threads";
+    }
+}
+
 // The moves the fast search applies on the bench positions, against the
 // number kept with the bench: it changes exactly when the tree changes
 // (update the file when a change is meant to change the tree).
