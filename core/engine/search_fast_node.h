@@ -609,7 +609,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     // A window reaching past a won king needs the generation order. Most
     // nodes do not win it: a test up to the edge, in any order, answers
     // them; only a node that reaches the edge (passes) is searched again.
-    const bool passes = !anyOrder && ply >= 2 && (W ? lo < KingLostScore : hi > -KingLostScore);
+    const bool passes = !anyOrder && (ply >= 2 || c.rootLost) && (W ? lo < KingLostScore : hi > -KingLostScore);
     int answer;
     if (passes && answeredShortOfTheEdge<N, W>(c, ply, lo, hi, answer)) return answer;
     // the table from ply 2, the hints from ply 1, up to two plies above the
