@@ -39,9 +39,9 @@
 //     other node searches in the generation order (where the stop and the
 //     tie rule are the reference's own); one known to pass (by a test up to
 //     the edge, in any order) is worth the best move of the first piece in
-//     that order one of whose moves passes, so the earlier pieces' moves
-//     are only tested at the edge, and that piece's moves may go in any
-//     order.
+//     that order one of whose moves passes, so where every root move likely
+//     loses the king the earlier pieces' moves are only tested at the edge,
+//     and that piece's moves go in any order.
 //  4. Ply 1: while every child so far loses the king, children get windows
 //     that straddle -9000 (White: lower <= -9001, upper >= -9000), so "all
 //     lose" is known exactly before the probe; the probe is the reference's.

@@ -633,7 +633,7 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
         else generate<N, W>(c, l);
     }
     if (!hinted) {
-        if (passes) return expandPassing<N, W>(c, ply, lo, hi, l, bestMove);
+        if (passes && c.rootLost) return expandPassing<N, W>(c, ply, lo, hi, l, bestMove);
         auto order = inStages ? Picker<N, W>::inStages(c, l, ply, NoMove) : Picker<N, W>::whole(c, l, anyOrder);
         return expand<N, W>(c, ply, lo, hi, l, order, bestMove);
     }
@@ -649,8 +649,8 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     }
     if (!inStages && first != NoMove) hashMoveFirst(l, first);
     auto order = inStages ? Picker<N, W>::inStages(c, l, ply, first) : Picker<N, W>::whole(c, l, anyOrder);
-    const int r = passes ? expandPassing<N, W>(c, ply, lo, hi, l, bestMove)
-                         : expand<N, W>(c, ply, lo, hi, l, order, bestMove);
+    const int r = passes && c.rootLost ? expandPassing<N, W>(c, ply, lo, hi, l, bestMove)
+                                       : expand<N, W>(c, ply, lo, hi, l, order, bestMove);
     if (!narrowWindow(c, lo, hi)) return r;  // kept as the bounds now stand
     keepResult(c, ply, lo, hi, r, bestMove, hint, useTable ? &key : nullptr);
     return r;
