@@ -37,7 +37,11 @@
 //     killers next (on the 8x8 board the quiet moves that cut most often in
 //     the search so far after them), the rest in generation order. Every
 //     other node searches in the generation order (where the stop and the
-//     tie rule are the reference's own).
+//     tie rule are the reference's own); one known to pass (by a test up to
+//     the edge, in any order) is worth the best move of the first piece in
+//     that order one of whose moves passes, so where every root move likely
+//     loses the king the earlier pieces' moves are only tested at the edge,
+//     and that piece's moves go in any order.
 //  4. Ply 1: while every child so far loses the king, children get windows
 //     that straddle -9000 (White: lower <= -9001, upper >= -9000), so "all
 //     lose" is known exactly before the probe; the probe is the reference's.
@@ -339,6 +343,7 @@ private:
         oc.salt = searchSalt(og, oc.depth, c.rootWhite);
         oc.worker = true;  // never works out the count: its values are only a guess
         oc.pool = c.pool;  // the helpers share its nodes while they wait for the root moves
+        oc.rootLost = c.rootLost;
         int most = W ? -Inf - 1 : Inf, pick = 0;
         for (int k = -1; k < l.n; ++k) {
             const int i = k < 0 ? guess : k;
@@ -352,6 +357,7 @@ private:
             }
         }
         c.g.engine.movesTried += og.engine.movesTried;
+        c.rootLost = W ? most <= -PastKingLost : most >= PastKingLost;
         return pick;
     }
 
@@ -441,6 +447,7 @@ private:
         res.bound = W ? lo : hi;
         res.score = scoreApplied<N, W>(c, l.m[likely], 1, lo, hi);
         c.worker = false;
+        if (W ? res.score <= -PastKingLost : res.score >= PastKingLost) c.rootLost = true;
         const bool usable =
             !c.usedCarry && !passes(res.score) && (W ? res.score > -PastKingLost : res.score < PastKingLost);
         if (usable) {
@@ -492,6 +499,7 @@ private:
         enter(wc, i);
         wc.probeFired = false;
         wc.usedCarry = false;
+        wc.rootLost = c.rootLost;  // (set before the moves open)
         const int whole = res.bound;
         res.bound = W ? std::max(res.bound, -PastKingLost) : std::min(res.bound, PastKingLost);
         const bool clamped = res.bound != whole;
@@ -525,6 +533,7 @@ private:
         enter(wc, i);
         wc.probeFired = false;
         wc.usedCarry = false;
+        wc.rootLost = c.rootLost;
         res.bound = whole;
         res.score = W ? scoreApplied<N, W>(wc, l.m[i], 1, res.bound, Inf)
                       : scoreApplied<N, W>(wc, l.m[i], 1, -Inf - 1, res.bound);

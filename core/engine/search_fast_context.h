@@ -78,6 +78,12 @@ struct Ctx {
     SplitPoint<N>* bounds = nullptr; // the innermost split whose best bounds the nodes searched
     int shift = 0;  // the pawn-capture adjustments taken off the windows on the way down
     bool usedCarry = false;  // a worker's result read the count of the root moves before it
+    // Every root move likely loses the king (a shallower search found them
+    // all losing it, or the likely best loses it): the ply-1 nodes too test
+    // up to the edge first, as most of them pass, and the nodes that pass
+    // search the first piece that wins the king alone (elsewhere the tests
+    // cost more than they save).
+    bool rootLost = false;
     SearchStats stats;       // this context's counts, added to g.settings.search.stats at its end
     // Nodes make their moves in stages where they may (not while counting,
     // which needs every node's moves: the tree is the same either way).

@@ -532,6 +532,8 @@ int frontier(Ctx<N>& c, int ply, int lo, int hi) {
 
 template <int N, bool W>
 int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, Picker<N, W>& order, uint16_t& bestMove);
+template <int N, bool W>
+int expandPassing(Ctx<N>& c, int ply, int lo, int hi, const MoveList& l, uint16_t& bestMove);
 
 // ---- a node
 
@@ -583,6 +585,15 @@ template <int N>
            (hit.bound == SearchTable::AtMost && hit.value <= lo);
 }
 
+// The test up to the edge of a node whose window reaches past a won king
+// (White: hi > 9001): true when it settles the node (its value in r),
+// false when the node passes.
+template <int N, bool W>
+[[gnu::always_inline]] inline bool answeredShortOfTheEdge(Ctx<N>& c, int ply, int lo, int hi, int& r) {
+    r = W ? node<N, W>(c, ply, lo, PastKingLost) : node<N, W>(c, ply, -PastKingLost, hi);
+    return W ? r < PastKingLost : r > -PastKingLost;
+}
+
 template <int N, bool W>
 int node(Ctx<N>& c, int ply, int lo, int hi) {
     checkOccupancy(c);
@@ -597,11 +608,10 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     }
     // A window reaching past a won king needs the generation order. Most
     // nodes do not win it: a test up to the edge, in any order, answers
-    // them; only a node that reaches the edge is searched again.
-    if (!anyOrder && ply >= 2 && (W ? lo < KingLostScore : hi > -KingLostScore)) {
-        const int r = W ? node<N, W>(c, ply, lo, PastKingLost) : node<N, W>(c, ply, -PastKingLost, hi);
-        if (W ? r < PastKingLost : r > -PastKingLost) return r;
-    }
+    // them; only a node that reaches the edge (passes) is searched again.
+    const bool passes = !anyOrder && (ply >= 2 || c.rootLost) && (W ? lo < KingLostScore : hi > -KingLostScore);
+    int answer;
+    if (passes && answeredShortOfTheEdge<N, W>(c, ply, lo, hi, answer)) return answer;
     // the table from ply 2, the hints from ply 1, up to two plies above the
     // leaves (where the squares' hash is kept)
     const bool hinted = ply <= c.depth - 2 && c.table;
@@ -623,13 +633,13 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
         else generate<N, W>(c, l);
     }
     if (!hinted) {
+        if (passes && c.rootLost) return expandPassing<N, W>(c, ply, lo, hi, l, bestMove);
         auto order = inStages ? Picker<N, W>::inStages(c, l, ply, NoMove) : Picker<N, W>::whole(c, l, anyOrder);
         return expand<N, W>(c, ply, lo, hi, l, order, bestMove);
     }
     // Bounds are kept as the window states them: a result r <= lo as
     // V <= lo, r >= hi as V >= hi, anything between as V.
     SearchTable::Hit hit;
-    int answer;
     if (useTable && answeredByTable(c, key, lo, hi, hit, answer)) return answer;
     // the table's move first, else the board's hint
     const uint16_t first = !anyOrder ? NoMove : hit.move != NoMove ? hit.move : c.table->hint(hint);
@@ -639,7 +649,8 @@ int node(Ctx<N>& c, int ply, int lo, int hi) {
     }
     if (!inStages && first != NoMove) hashMoveFirst(l, first);
     auto order = inStages ? Picker<N, W>::inStages(c, l, ply, first) : Picker<N, W>::whole(c, l, anyOrder);
-    const int r = expand<N, W>(c, ply, lo, hi, l, order, bestMove);
+    const int r = passes && c.rootLost ? expandPassing<N, W>(c, ply, lo, hi, l, bestMove)
+                                       : expand<N, W>(c, ply, lo, hi, l, order, bestMove);
     if (!narrowWindow(c, lo, hi)) return r;  // kept as the bounds now stand
     keepResult(c, ply, lo, hi, r, bestMove, hint, useTable ? &key : nullptr);
     return r;
@@ -841,6 +852,59 @@ int expand(Ctx<N>& c, int ply, int lo, int hi, MoveList& l, Picker<N, W>& order,
     }
     if (atPly1 && !someDoNotLose && stalematedAtPly1<N, W>(c, l)) return 0;
     return best;
+}
+
+// Whether move m of side W at ply passes a won king: a null window at the
+// edge.
+template <int N, bool W>
+bool passesTheEdge(Ctx<N>& c, int ply, const FastMove& m) {
+    const i16 saved = c.g.position.score;
+    applyDeep(c, m, ply);
+    const bool yes = W ? scoreApplied<N, W>(c, m, ply + 1, KingLostScore, PastKingLost) >= PastKingLost
+                       : scoreApplied<N, W>(c, m, ply + 1, -PastKingLost, -KingLostScore) <= -PastKingLost;
+    undo(c, m, saved, ply);
+    return yes;
+}
+
+// A node that searches in the generation order and is known to pass (its
+// value is beyond a won king): the value is the maximum (Black: minimum)
+// over the moves of the first piece in the scan order one of whose moves
+// passes, as every earlier move scores at most 9000 (Black: at least
+// -9000). So the pieces are tested in the scan order, each move for a pass
+// alone (a null window at the edge), a piece's captures first by victim
+// (whether one of them passes does not depend on the order); then that
+// piece's moves are searched in any order, the passing one first, its
+// captures next. l: the node's moves in the generation order.
+template <int N, bool W>
+int expandPassing(Ctx<N>& c, int ply, int lo, int hi, const MoveList& l, uint16_t& bestMove) {
+    MoveList piece;
+    int passing = -1;
+    for (int from = 0, to = 0; passing < 0 && from < l.n; from = to) {
+        piece.n = 0;
+        piece.nKeyed = 0;
+        for (to = from; to < l.n && l.m[to].piece == l.m[from].piece; ++to) {
+            FastMove& m = piece.m[piece.n] = l.m[to];
+            m.key = m.target != 0 ? captureKey<N, W>(c, m.to, m.own, m.target) : 0;
+            if (m.key > 0) piece.keyed[piece.nKeyed++] = static_cast<uint16_t>(piece.n);
+            ++piece.n;
+        }
+        auto tests = Picker<N, W>::whole(c, piece, false);
+        while (const FastMove* m = tests.next())
+            if (passesTheEdge<N, W>(c, ply, *m)) {
+                passing = static_cast<int>(m - piece.m);
+                break;
+            }
+    }
+    if (passing < 0) return W ? lo : hi;  // a stopped search: nobody reads it
+    // (the picker took the keyed moves in turn: the keys stand, the list is
+    // picked again from the start)
+    piece.nKeyed = 0;
+    for (int i = 0; i < piece.n; ++i) {
+        if (i == passing) piece.m[i].key = 1 << 30;
+        if (piece.m[i].key > 0) piece.keyed[piece.nKeyed++] = static_cast<uint16_t>(i);
+    }
+    auto order = Picker<N, W>::whole(c, piece, false);
+    return expand<N, W>(c, ply, lo, hi, piece, order, bestMove);
 }
 
 }  // namespace kivo::fast

@@ -435,6 +435,29 @@ TEST(FastSearchTraps, SixBySixTrapsAgree) {
     }
 }
 
+// Where every root move loses the king, a node whose window reaches past a
+// won king, and whose value lies there too, is worth the best move of the
+// first piece in the scan order that wins the king (not of the piece with
+// the best such move, nor of the first capture that wins it).
+TEST(FastSearchTraps, TheFirstPieceThatWinsTheKingDecides) {
+    struct Lost {
+        const char* placement;
+        bool white;
+        int halfMoves, leftover, word;
+    } cases[] = {
+        {"ka3 Ra5 Qc1 Pc3 Kd1 Qe6 rf5", false, 36, 4, 1840},
+        {"ra1 Pa3 rb5 pd4 kd6 Pe3 Kf1 Rf3 nf4 pf5 rf6", true, 41, 54, -1270},
+    };
+    for (const Lost& t : cases) {
+        for (int threads : {1, 3}) {
+            DiffCase c = handMade(talmiroRules(), t.placement, t.white, sanitized() ? 5 : 6, t.halfMoves,
+                                  t.leftover, t.word);
+            c.state.settings.search.threads = threads;
+            EXPECT_EQ(compareSearches(c), "") << t.placement << ", " << threads << " threads";
+        }
+    }
+}
+
 // The moves the fast search applies on the bench positions, against the
 // number kept with the bench: it changes exactly when the tree changes
 // (update the file when a change is meant to change the tree).
