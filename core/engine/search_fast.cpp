@@ -277,7 +277,7 @@ public:
             moveBounds[i].white = W;
             moveBounds[i].best.store(W ? -Inf - 1 : Inf, std::memory_order_relaxed);
         }
-        for (ThreadState& s : states) s.g.engine.movesTried = 0;
+        for (ThreadState& s : states) s.g.engine.movesTried = s.g.engine.movesCounted = 0;
     }
 
     i16 run(Move& out) {
@@ -301,6 +301,7 @@ public:
         helpers.end();
         c.pool = nullptr;
         g.engine.movesTried += workerMoves;
+        g.engine.movesCounted += workerCounted;
         g.engine.ply2MoveCount = c.refCount;
         keepRootHint<N, W>(c, rootHash, bestMove);
         out = bestMove;
@@ -335,7 +336,7 @@ private:
     // only choose which move is searched first.
     int likelyBest(int depth, int guess) {
         GameState og = c.g;
-        og.engine.movesTried = 0;
+        og.engine.movesTried = og.engine.movesCounted = 0;
         og.searchDepth = wrap16(depth);
         Ctx<N> oc(og, c.rootWhite);
         oc.margin = leafValuesClearOfTheEdge<N>(og, oc.depth);
@@ -357,6 +358,7 @@ private:
             }
         }
         c.g.engine.movesTried += og.engine.movesTried;
+        c.g.engine.movesCounted += og.engine.movesCounted;
         c.rootLost = W ? most <= -PastKingLost : most >= PastKingLost;
         return pick;
     }
@@ -590,6 +592,7 @@ private:
         }
         idle.set(false);
         workerMoves += wg.engine.movesTried;
+        workerCounted += wg.engine.movesCounted;
     }
 
     // The merge, in the generation order. A move whose result does not
@@ -662,7 +665,7 @@ private:
     std::atomic<bool> othersOpen{false};
     std::atomic<int> next{1}, finished{0}, next2{1}, settled{0};
     std::atomic<bool> keepsKing{false};  // a move known to keep the king
-    std::atomic<uint64_t> workerMoves{0};
+    std::atomic<uint64_t> workerMoves{0}, workerCounted{0};  // their moves, those the stop has
     std::vector<RootResult> results;
     std::vector<std::atomic<int>> exact;  // NoScore until known
     // A thread's state, on lines of its own (each thread writes its board

@@ -28,9 +28,12 @@ struct SearchStats;  // what the fast search did, for the bench (search_fast.h)
 struct SearchStop {
     std::atomic<bool> requested{false};
     std::atomic<bool> cut{false};
-    // When not 0: a search (each of its threads) stops once it has tried
-    // this many moves, as if a stop had been requested.
+    // When not 0: a search stops once its threads together have tried this
+    // many moves, as if a stop had been requested.
     uint64_t nodeLimit = 0;
+    // The moves the search's threads have tried, as far as each has told it
+    // (set to 0 with the limit).
+    std::atomic<uint64_t> movesTried{0};
 };
 
 // How the fast search may run: threads at the root and the size of its
@@ -102,6 +105,9 @@ struct EngineScratch {
     Move lastBlackMove, previousBlackMove;  // Black's last two real moves
     i16 ply2MoveCount = 0;
     uint64_t movesTried = 0;  // moves applied by the generators (bench)
+    // Of movesTried, the moves already added to the stop's count (a copy
+    // that counts its own moves from 0 counts these from 0 too).
+    mutable uint64_t movesCounted = 0;
     // Made by the first fast search that needs it; copies of the state share it.
     std::shared_ptr<SearchTable> searchTable;
 };
@@ -158,11 +164,22 @@ struct GameState {
 // fixed one) as the current position and its king squares set.
 void initGameState(GameState& g, const VariantRules& rules, Platform* platform);
 
-// Whether the search of g is to stop: a stop requested, or its moves tried
-// past the stop's node limit. A search that sees it reports the cut.
+// The moves every thread of the search has tried, as far as each has told
+// the stop: g's own moves since it last told it are added first.
+inline uint64_t movesOfTheSearch(const GameState& g, SearchStop& stop) {
+    const uint64_t own = g.engine.movesTried;
+    if (own < g.engine.movesCounted) g.engine.movesCounted = 0;  // a count started again
+    const uint64_t fresh = own - g.engine.movesCounted;
+    g.engine.movesCounted = own;
+    return fresh ? stop.movesTried.fetch_add(fresh, std::memory_order_relaxed) + fresh
+                 : stop.movesTried.load(std::memory_order_relaxed);
+}
+
+// Whether the search of g is to stop: a stop requested, or the moves its
+// threads have tried together past the stop's node limit. A search that sees it reports the cut.
 inline bool searchHalted(const GameState& g) {
     SearchStop* stop = g.settings.search.stop;
-    if (stop && stop->nodeLimit != 0 && g.engine.movesTried >= stop->nodeLimit) {
+    if (stop && stop->nodeLimit != 0 && movesOfTheSearch(g, *stop) >= stop->nodeLimit) {
         stop->cut.store(true, std::memory_order_relaxed);
         return true;
     }

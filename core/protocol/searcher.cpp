@@ -82,6 +82,8 @@ i16 Searcher::Job::searchAt(GameState& w, int depth, const std::vector<Move>* ro
     stop.cut.store(false);
     // `go nodes`: what is left of the count for this depth's search
     stop.nodeLimit = request.nodes > 0 ? std::max<uint64_t>(1, request.nodes - std::min(nodes, request.nodes)) : 0;
+    stop.movesTried.store(0);
+    w.engine.movesCounted = 0;
     move = Move{};
     const i16 score = searchBestMove(w, white, move, 0);
     nodes += w.engine.movesTried;

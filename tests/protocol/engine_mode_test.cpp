@@ -153,14 +153,18 @@ TEST(EngineUci, SearchesAtTheDepthTheProgramWould) {
 }
 
 // go nodes stops the search inside the depth that reaches the count: no
-// line reports more nodes than asked (the first depth always finishes), the
-// answer is a legal move, and the same count gives the same answer.
+// line reports more nodes than asked (the first depth always finishes; on
+// eight threads the count is what they tried together), the answer is a
+// legal move, and the same count gives the same answer.
 TEST(EngineUci, GoNodesStopsWithinTheDepth) {
     const std::regex re("^info depth (\\d+) .* nodes (\\d+) ");
-    std::string answers[2];
-    for (std::string& answer : answers) {
+    std::string answers[4];
+    for (int k = 0; k < 4; ++k) {
+        std::string& answer = answers[k];
         EngineRun run(talmiroRules());
-        run.send("uci\nsetoption name Level value 9\nsetoption name Seed value 7\nposition startpos\ngo nodes 20000\n");
+        run.send(
+            std::string("uci\nsetoption name Threads value ") + (k < 2 ? "1" : "8") +
+            "\nsetoption name Level value 9\nsetoption name Seed value 7\nposition startpos\ngo nodes 20000\n");
         answer = run.expect("^bestmove ");
         uint64_t most = 0;
         int depth = 0;
@@ -174,7 +178,7 @@ TEST(EngineUci, GoNodesStopsWithinTheDepth) {
         EXPECT_LT(depth, 9);
         EXPECT_LE(most, 20000u);
     }
-    EXPECT_EQ(answers[0], answers[1]);
+    for (const std::string& answer : answers) EXPECT_EQ(answer, answers[0]);
     EXPECT_NE(answers[0], "bestmove 0000");
 }
 
