@@ -435,20 +435,24 @@ TEST(FastSearchTraps, SixBySixTrapsAgree) {
     }
 }
 
+// TALMIRO boards where every root move loses the king.
+struct LostEverywhere {
+    const char* placement;
+    bool white;
+    int halfMoves, leftover, word;
+};
+const LostEverywhere kLostEverywhere[] = {
+    {"ka3 Ra5 Qc1 Pc3 Kd1 Qe6 rf5", false, 36, 4, 1840},
+    {"ra2 Pb3 pb4 pb5 Rc1 Kd3 qd4 pd5 ke5 re6 Pf3 pf5", true, 30, 0, -1585},
+    {"ra1 Pa3 rb5 pd4 kd6 Pe3 Kf1 Rf3 nf4 pf5 rf6", true, 41, 54, -1270},
+};
+
 // Where every root move loses the king, a node whose window reaches past a
 // won king, and whose value lies there too, is worth the best move of the
 // first piece in the scan order that wins the king (not of the piece with
 // the best such move, nor of the first capture that wins it).
 TEST(FastSearchTraps, TheFirstPieceThatWinsTheKingDecides) {
-    struct Lost {
-        const char* placement;
-        bool white;
-        int halfMoves, leftover, word;
-    } cases[] = {
-        {"ka3 Ra5 Qc1 Pc3 Kd1 Qe6 rf5", false, 36, 4, 1840},
-        {"ra1 Pa3 rb5 pd4 kd6 Pe3 Kf1 Rf3 nf4 pf5 rf6", true, 41, 54, -1270},
-    };
-    for (const Lost& t : cases) {
+    for (const LostEverywhere& t : kLostEverywhere) {
         for (int threads : {1, 3}) {
             DiffCase c = handMade(talmiroRules(), t.placement, t.white, sanitized() ? 5 : 6, t.halfMoves,
                                   t.leftover, t.word);
@@ -669,16 +673,7 @@ TEST(FastSearchTable, TheNodeCountDoesNotDependOnWhereTheRulesLie) {
 // above 9001) only in the merge, in order, as the single thread does. From
 // depth 5 on the likely best is searched first, and found lost.
 TEST(FastSearchTraps, ThreadedRootsWhoseKingIsLostEverywhere) {
-    struct Lost {
-        const char* placement;
-        bool white;
-        int halfMoves, leftover, word;
-    } cases[] = {
-        {"ka3 Ra5 Qc1 Pc3 Kd1 Qe6 rf5", false, 36, 4, 1840},
-        {"ra2 Pb3 pb4 pb5 Rc1 Kd3 qd4 pd5 ke5 re6 Pf3 pf5", true, 30, 0, -1585},
-        {"ra1 Pa3 rb5 pd4 kd6 Pe3 Kf1 Rf3 nf4 pf5 rf6", true, 41, 54, -1270},
-    };
-    for (const Lost& t : cases) {
+    for (const LostEverywhere& t : kLostEverywhere) {
         for (int depth : {4, 5}) {
             for (int threads : {2, 4}) {
                 DiffCase c = handMade(talmiroRules(), t.placement, t.white, depth, t.halfMoves, t.leftover,
