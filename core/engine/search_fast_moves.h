@@ -127,16 +127,12 @@ template <int N, bool W, Gen G = Gen::All, class Sink>
 template <int N, bool W>
 [[gnu::always_inline]] inline uint64_t scanOrder(uint64_t squares) {
     if constexpr (!W) return squares;
+    static_assert(N == 6 || N == 8, "the boards are 6x6 and 8x8");
     if constexpr (N == 8) return __builtin_bswap64(squares);
-    if constexpr (N == 6) {
-        // the two halves of three ranks swapped, then the outer ranks of each
-        const uint64_t halves = (squares >> 18) | ((squares & 0x3ffffULL) << 18);
-        constexpr uint64_t low = 0x3fULL | 0x3fULL << 18, middle = low << 6, high = low << 12;
-        return ((halves & low) << 12) | (halves & middle) | ((halves & high) >> 12);
-    }
-    uint64_t flipped = 0;
-    for (int r = 1; r <= N; ++r) flipped |= ((squares >> ((r - 1) * N)) & ((1ULL << N) - 1)) << ((N - r) * N);
-    return flipped;
+    // the two halves of three ranks swapped, then the outer ranks of each
+    const uint64_t halves = (squares >> 18) | ((squares & 0x3ffffULL) << 18);
+    constexpr uint64_t low = 0x3fULL | 0x3fULL << 18, middle = low << 6, high = low << 12;
+    return ((halves & low) << 12) | (halves & middle) | ((halves & high) >> 12);
 }
 
 template <int N>
@@ -426,7 +422,7 @@ private:
         if (packed == NoMove) return;
         const int from = bitOfCell(packed >> 6);
         if (from < 0 || !(c.occ[W ? 0 : 1] >> from & 1)) return;
-        const i16 code = c.g.position.at(GeometryOf<N>.file[from], GeometryOf<N>.rank[from]);
+        const i16 code = codeAt<N>(c.g.position, from);
         FindSink<N> find{packed};
         if (quietOnly) {
             // (a quiet move goes to an empty square)

@@ -176,7 +176,8 @@ inline uint64_t movesOfTheSearch(const GameState& g, SearchStop& stop) {
 }
 
 // Whether the search of g is to stop: a stop requested, or the moves its
-// threads have tried together past the stop's node limit. A search that sees it reports the cut.
+// threads have tried together past the stop's node limit. A search that
+// sees it reports the cut.
 inline bool searchHalted(const GameState& g) {
     SearchStop* stop = g.settings.search.stop;
     if (stop && stop->nodeLimit != 0 && movesOfTheSearch(g, *stop) >= stop->nodeLimit) {

@@ -75,7 +75,7 @@ void Searcher::Job::prepare() {
 i16 Searcher::Job::searchAt(GameState& w, int depth, const std::vector<Move>* roots, Move& move) {
     w = base;
     w.searchDepth = static_cast<i16>(depth);
-    w.engine.movesTried = 0;
+    w.engine.movesTried = w.engine.movesCounted = 0;
     // the first iteration always finishes: there is an answer at once
     w.settings.search.stop = depth > 1 ? &stop : nullptr;
     w.settings.search.rootMoves = roots;
@@ -83,7 +83,6 @@ i16 Searcher::Job::searchAt(GameState& w, int depth, const std::vector<Move>* ro
     // `go nodes`: what is left of the count for this depth's search
     stop.nodeLimit = request.nodes > 0 ? std::max<uint64_t>(1, request.nodes - std::min(nodes, request.nodes)) : 0;
     stop.movesTried.store(0);
-    w.engine.movesCounted = 0;
     move = Move{};
     const i16 score = searchBestMove(w, white, move, 0);
     nodes += w.engine.movesTried;
